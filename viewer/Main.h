@@ -1,0 +1,120 @@
+#pragma once
+
+#include "imagelist/ImageEntry.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QMenu;
+
+// The full-screen main window: owns the image list, the view flags and the screen-sized
+// picture that every paint copies.
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // `location` is the command-line argument: a folder, a JPEG file, a list file or empty.
+    explicit TMainForm(const QString& location, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    int ScreenWidth = 0;   // device pixels, fixed for the run
+    int ScreenHeight = 0;
+    QImage BackBuffer;     // ScreenWidth x ScreenHeight, the picture without any text
+    QImage Logo;
+    int LogoLeft = 0;
+    int LogoTop = 0;
+    int MessageTop = 0;
+    QString TargetFolder;
+
+    bool ZoomToScreen = true;
+    bool ShowStatus = true;
+    bool NiceText = true;
+    bool FullPath = false;
+    bool SelectedOnly = false;
+    bool HighQuality = false;
+
+    QString StatusMessage;
+    std::vector<imagelist::ImageEntry> Images;
+    int CurrentIndex = 0;
+    QString CountText;
+    QString SizeText;
+    QString CurrentFile;
+
+    [[nodiscard]] int ImageCount() const { return int(Images.size()); }
+
+    // Makes the entry at the clamped index current, renders it and repaints at once.
+    void GoToImage(int index);
+    void RenderImage(const QString& path);
+    void DrawLogo();
+
+    // Replaces the list with the images of a location and picks the current index; does not
+    // display anything (callers follow with GoToImage(CurrentIndex)).
+    void OpenLocation(const QString& path);
+    void ScanFolder(const QString& folder);
+    void ReadListFile(const QString& folder, const QString& fileName);
+    // Sorts the entries by upper-cased name and makes them the list; rebuilds CountText.
+    void SortAndInstall(std::vector<imagelist::ImageEntry> entries);
+    // Makes `images` the list as they stand, sets CurrentIndex, rebuilds CountText and
+    // refills the overview. Does not display anything.
+    void InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex);
+
+    bool ConfirmOperation(const QString& verb);
+    void TransferSelection(bool move);
+    void RemoveSelected(bool deleteFiles);
+    void ModifySelection(bool keepMarked, bool markUnmarked);
+
+    // Menu handlers, one per item.
+    void MPrevImageClick();
+    void MNextImageClick();
+    void MListClick();
+    void MShowEXIFClick();
+    void MReOpenClick();
+    void MSearchClick();
+    void MSelectClick();
+    void MRemoveClick();
+    void MSelectAllClick();
+    void MSelectNoneClick();
+    void MSelectInvertClick();
+    void MSelDeleteClick();
+    void MSelCopyClick();
+    void MSelMoveClick();
+    void MSetFolderClick();
+    void MSelSaveClick();
+    void MZoomClick();
+    void MShowStatusClick();
+    void MNiceTextClick();
+    void MFullPathClick();
+    void MSelectedOnlyClick();
+    void MQualityClick();
+    void MRedrawClick();
+    void MQuitClick();
+    void PopupPopup();
+
+    QMenu* Popup = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void FormCreate(const QString& location);
+    void FormPaint();
+    void DrawStatusText(QPainter& painter, int x, int y, const QString& text);
+    void FormDropFiles(const QString& path);
+    void BuildMenu();
+    QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
+                     const QList<QKeySequence>& keys, void (TMainForm::*onClick)());
+};
+
+// The one main window of the run; null until it is created.
+extern TMainForm* MainForm;

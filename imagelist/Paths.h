@@ -39,4 +39,22 @@ struct SplitPath {
 // The working folder in host form, ending in the separator.
 [[nodiscard]] QString WorkingFolder();
 
+// Whether a line of an image list file names an absolute path. Windows: a capital drive
+// letter, ":" and "\\" ("C:\\Bilder\\a.jpg"; "c:\\..." and "\\\\server\\..." are relative).
+// Posix: a leading "/".
+[[nodiscard]] bool IsAbsoluteListLine(const QString& line, PathStyle style = HostStyle);
+
+// Places a relative list line into `base` (the list file's folder, ending in the separator, or
+// empty for the working folder). Every leading "..\\" drops the last folder of `base`:
+// "..\\a.jpg" in "C:\\Listen\\Urlaub\\" -> "C:\\Listen\\a.jpg". On Windows, climbing past the
+// drive leaves a path relative to the working folder; on Posix, climbing stops at "/".
+// With the Posix style "\\" in the line counts as "/", so relative lists written on Windows
+// stay usable: "Tag2\\b.jpg" in "/x/" -> "/x/Tag2/b.jpg".
+[[nodiscard]] QString JoinRelativeListLine(const QString& line, const QString& base, PathStyle style = HostStyle);
+
+// Whether two folder texts name the same folder as the style's file system sees it:
+// Windows ignores the case of the ASCII letters a to z only ("C:\\ÄB\\" != "c:\\äb\\");
+// Posix compares exactly, since "/Bilder/" and "/bilder/" are different folders there.
+[[nodiscard]] bool SameFolderText(const QString& a, const QString& b, PathStyle style = HostStyle);
+
 }  // namespace imagelist

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "imagelist/ImageEntry.h"
+#include "imagelist/Paths.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Image list files (".il"): one JPEG path per line, relative to the list file's folder or
+// absolute.
+namespace imagelist {
+
+// Cleans one line of a list file and resolves it against `base`, the list file's folder
+// (ending in the separator, or empty for the working folder). The line is cut before a TAB
+// followed by "#", trimmed of characters up to code 32, must end in ".jpg" (any case) and be
+// at least 5 characters long, and must name a file for which `isFile` holds.
+// Windows: "..\\IMG_0002.jpg" in "C:\\Listen\\Urlaub\\" -> "C:\\Listen\\IMG_0002.jpg".
+// nullopt when the line is rejected.
+[[nodiscard]] std::optional<QString> ResolveListLine(const QString& line, const QString& base, PathStyle style,
+                                                     const std::function<bool(const QString&)>& isFile);
+
+// The lines of a list file's bytes: a Ctrl+Z byte ends the text, lines end in CR LF or LF.
+// Each line is read as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
+[[nodiscard]] QStringList DecodeListLines(const QByteArray& bytes);
+
+// The images a list file names, in file order and unmarked; each entry is split at the last
+// separator into Folder and Name and kept whole. Lines that name no existing ".jpg" file are
+// dropped. nullopt when the file cannot be opened or read.
+[[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListFile(
+    const QString& path, PathStyle style = HostStyle,
+    const std::function<bool(const QString&)>& isFile = {});
+
+// The lines a list file saved as `listPath` holds for the marked entries, in list order.
+// When every marked entry lies in the list file's folder or below it, the lines are relative
+// ("Tag2\\B.JPG"), otherwise all are full paths. The folder test follows SameFolderText.
+[[nodiscard]] QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath,
+                                        PathStyle style = HostStyle);
+
+// Writes ListFileLines as UTF-8 without byte-order mark, each line ending in CR LF. The
+// file is written beside the target and replaces it only once it is complete, so a failure
+// leaves any existing file untouched. False when anything failed.
+[[nodiscard]] bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images,
+                                 PathStyle style = HostStyle);
+
+}  // namespace imagelist

@@ -1,0 +1,358 @@
+#include "imagelist/ListFile.h"
+
+#include "support/QStringPrint.h"
+#include "support/TestJpeg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+using imagelist::ImageEntry;
+using imagelist::PathStyle;
+
+namespace {
+
+std::function<bool(const QString&)> OnDisk(QSet<QString> files)
+{
+    return [files = std::move(files)](const QString& path) { return files.contains(path); };
+}
+
+// Lets this process write files of at most `bytes` bytes while it lives; a larger write fails
+// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        rlimit limit = Saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit Saved{};
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ResolveListLine, WindowsLinesResolveAgainstTheListFolder)
+{
+    const auto exists = OnDisk({
+        u"C:\\Listen\\Urlaub\\IMG_0001.JPG"_qs,
+        u"C:\\Listen\\IMG_0002.jpg"_qs,
+        u"IMG_0003.JPG"_qs,
+        u"C:\\Bilder\\IMG_0004.JPG"_qs,
+        u"C:\\Listen\\Urlaub\\A.JPG"_qs,
+        u"C:\\Listen\\Urlaub\\.JPG"_qs,
+        u"C:\\Listen\\Urlaub\\IMG.JPEG"_qs,
+        u"C:\\Listen\\Urlaub\\Tag2\\B.jpg"_qs,
+        u"C:\\Listen\\Urlaub\\a#b.jpg"_qs,
+    });
+    struct Case {
+        const char* line;
+        std::optional<QString> want;
+    };
+    const Case cases[] = {
+        {"IMG_0001.JPG", u"C:\\Listen\\Urlaub\\IMG_0001.JPG"_qs},
+        {"..\\IMG_0002.jpg", u"C:\\Listen\\IMG_0002.jpg"_qs},
+        {"..\\..\\..\\IMG_0003.JPG", u"IMG_0003.JPG"_qs},
+        {"C:\\Bilder\\IMG_0004.JPG\t# remark", u"C:\\Bilder\\IMG_0004.JPG"_qs},
+        {"C:\\Bilder\\IMG_0004.JPG\t#", u"C:\\Bilder\\IMG_0004.JPG"_qs},
+        {"  \t IMG_0001.JPG \t\r", u"C:\\Listen\\Urlaub\\IMG_0001.JPG"_qs},
+        {"Tag2\\B.jpg", u"C:\\Listen\\Urlaub\\Tag2\\B.jpg"_qs},
+        {"a#b.jpg", u"C:\\Listen\\Urlaub\\a#b.jpg"_qs},  // "#" without a TAB is a character
+        {"A.JPG", u"C:\\Listen\\Urlaub\\A.JPG"_qs},        // five characters are enough
+        {".JPG", std::nullopt},                            // four are not
+        {"IMG.JPEG", std::nullopt},
+        {"# Kommentar", std::nullopt},
+        {"\t# IMG_0001.JPG", std::nullopt},
+        {"", std::nullopt},
+        {"c:\\Bilder\\IMG_0004.JPG", std::nullopt},  // lower-case drive: relative, does not exist
+        {"\\\\server\\IMG_0001.JPG", std::nullopt},  // network path: relative too
+        {"IMG_0009.JPG", std::nullopt},              // missing file
+        {"IMG_0001.JPG # remark", std::nullopt},     // blank, not TAB, before "#"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"C:\\Listen\\Urlaub\\"_qs,
+                                             PathStyle::Windows, exists),
+                  c.want);
+    }
+}
+
+TEST(ResolveListLine, LowerCaseDriveLineIsLookedUpInsideTheListFolder)
+{
+    QStringList asked;
+    const auto record = [&asked](const QString& path) {
+        asked.append(path);
+        return false;
+    };
+    EXPECT_EQ(imagelist::ResolveListLine(u"c:\\Bilder\\IMG_0004.JPG"_qs, u"C:\\Listen\\Urlaub\\"_qs,
+                                         PathStyle::Windows, record),
+              std::nullopt);
+    EXPECT_EQ(asked, QStringList{u"C:\\Listen\\Urlaub\\c:\\Bilder\\IMG_0004.JPG"_qs});
+}
+
+TEST(ResolveListLine, PosixLinesResolveAgainstTheListFolder)
+{
+    const auto exists = OnDisk({
+        u"/lists/trip/a.jpg"_qs,
+        u"/lists/b.JPG"_qs,
+        u"/photos/c.jpg"_qs,
+        u"/lists/trip/day2/d.jpg"_qs,
+        u"e.jpg"_qs,
+    });
+    struct Case {
+        const char* line;
+        std::optional<QString> want;
+    };
+    const Case cases[] = {
+        {"a.jpg", u"/lists/trip/a.jpg"_qs},
+        {"../b.JPG", u"/lists/b.JPG"_qs},
+        {"..\\b.JPG", u"/lists/b.JPG"_qs},  // written on Windows
+        {"day2\\d.jpg", u"/lists/trip/day2/d.jpg"_qs},
+        {"/photos/c.jpg\t# remark", u"/photos/c.jpg"_qs},
+        {" /photos/c.jpg ", u"/photos/c.jpg"_qs},
+        {"../../../c.jpg", std::nullopt},  // climbing stops at "/": "/c.jpg" does not exist
+        {"C:\\photos\\c.jpg", std::nullopt},
+        {"a.jpeg", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"/lists/trip/"_qs, PathStyle::Posix,
+                                             exists),
+                  c.want);
+    }
+    EXPECT_EQ(imagelist::ResolveListLine(u"../e.jpg"_qs, QString(), PathStyle::Posix, exists), u"e.jpg"_qs);
+}
+
+TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"crlf", "a.jpg\r\nb.jpg\r\n", {u"a.jpg"_qs, u"b.jpg"_qs}},
+        {"bare lf and no final end", "a.jpg\nb.jpg", {u"a.jpg"_qs, u"b.jpg"_qs}},
+        {"blank lines kept", "a.jpg\r\n\r\n\nb.jpg", {u"a.jpg"_qs, QString(), QString(), u"b.jpg"_qs}},
+        {"ctrl+z ends the file", "a.jpg\r\n\x1a" "b.jpg\r\n", {u"a.jpg"_qs}},
+        {"ctrl+z inside a line", "a.j\x1apg\r\n", {u"a.j"_qs}},
+        {"utf-8", "\xc3\x84pfel.jpg\n", {u"Äpfel.jpg"_qs}},
+        {"windows-1252", "\xc4pfel \x95 \x80.jpg\n", {u"Äpfel • €.jpg"_qs}},
+        {"each line on its own", "\xc3\x84.jpg\n\xc4.jpg\n", {u"Ä.jpg"_qs, u"Ä.jpg"_qs}},
+        {"utf-8 byte-order mark", "\xef\xbb\xbf" "a.jpg\r\n", {u"a.jpg"_qs}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(imagelist::DecodeListLines(c.bytes), c.want);
+    }
+}
+
+class ListFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Root = Dir.path() + u'/';
+        ASSERT_TRUE(QDir(Root).mkpath(u"lists/trip/day2"_qs));
+        ASSERT_TRUE(QDir(Root).mkpath(u"photos"_qs));
+    }
+
+    void Touch(const QString& relative) const
+    {
+        ASSERT_TRUE(testsupport::WriteFile(Root + relative, testsupport::MakeSolidJpeg(4, 4, Qt::red)));
+    }
+
+    QTemporaryDir Dir;
+    QString Root;
+};
+
+TEST_F(ListFileOnDisk, ReadsLinesInFileOrderAndDropsWhatDoesNotExist)
+{
+    Touch(u"lists/trip/a.jpg"_qs);
+    Touch(u"lists/trip/day2/b.JPG"_qs);
+    Touch(u"lists/c.jpg"_qs);
+    Touch(u"photos/Äpfel.jpg"_qs);
+    Touch(u"photos/Café.jpg"_qs);
+    ASSERT_TRUE(QDir(Root).mkpath(u"lists/trip/folder.jpg"_qs));
+
+    QByteArray text;
+    text += "a.jpg\t# first\r\n";
+    text += "# comment only\r\n";
+    text += "\r\n";
+    text += "day2\\b.JPG\n";                                   // bare LF, Windows separator
+    text += "  ../c.jpg  \r\n";
+    text += "missing.jpg\r\n";
+    text += "folder.jpg\r\n";                                  // a folder, not a file
+    text += (Root + u"photos/Äpfel.jpg"_qs).toUtf8() + "\r\n";  // UTF-8
+    text += (Root + u"photos/Caf"_qs).toUtf8() + "\xe9.jpg\r\n";  // Windows-1252
+    text += "a.jpg\r\n";                                       // named twice
+    text += "\x1a" "day2/b.JPG\r\n";                           // after Ctrl+Z
+    const QString listPath = Root + u"lists/trip/auswahl.il"_qs;
+    ASSERT_TRUE(testsupport::WriteFile(listPath, text));
+
+    const auto entries = imagelist::ReadListFile(listPath);
+    ASSERT_TRUE(entries.has_value());
+    const QString trip = Root + u"lists/trip/"_qs;
+    const std::vector<ImageEntry> want = {
+        {trip, u"a.jpg"_qs, false},
+        {trip + u"day2/"_qs, u"b.JPG"_qs, false},
+        {Root + u"lists/"_qs, u"c.jpg"_qs, false},
+        {Root + u"photos/"_qs, u"Äpfel.jpg"_qs, false},
+        {Root + u"photos/"_qs, u"Café.jpg"_qs, false},
+        {trip, u"a.jpg"_qs, false},
+    };
+    ASSERT_EQ(entries->size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*entries)[i].Folder, want[i].Folder);
+        EXPECT_EQ((*entries)[i].Name, want[i].Name);
+        EXPECT_FALSE((*entries)[i].Selected);
+    }
+}
+
+TEST_F(ListFileOnDisk, KeepsLongNamesWhole)
+{
+    const QString longName = QString(70, u'x') + u".jpg"_qs;
+    Touch(longName);
+    ASSERT_TRUE(testsupport::WriteFile(Root + u"long.il"_qs, longName.toUtf8()));
+    const auto entries = imagelist::ReadListFile(Root + u"long.il"_qs);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().Name, longName);
+}
+
+TEST_F(ListFileOnDisk, UnopenableListGivesNothing)
+{
+    EXPECT_EQ(imagelist::ReadListFile(Root + u"none.il"_qs), std::nullopt);
+    EXPECT_EQ(imagelist::ReadListFile(Root + u"lists"_qs), std::nullopt);  // a folder
+}
+
+TEST_F(ListFileOnDisk, ListWithoutUsableLinesIsEmpty)
+{
+    ASSERT_TRUE(testsupport::WriteFile(Root + u"empty.il"_qs, "\r\nnothing.jpg\r\n"));
+    const auto entries = imagelist::ReadListFile(Root + u"empty.il"_qs);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_TRUE(entries->empty());
+}
+
+TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
+{
+    const ImageEntry a{u"C:\\Listen\\Urlaub\\"_qs, u"A.JPG"_qs, true};
+    const ImageEntry b{u"C:\\Listen\\Urlaub\\Tag2\\"_qs, u"B.JPG"_qs, true};
+    const ImageEntry c{u"D:\\X\\"_qs, u"C.JPG"_qs, true};
+    const ImageEntry unmarked{u"E:\\"_qs, u"U.JPG"_qs, false};
+    struct Case {
+        const char* name;
+        std::vector<ImageEntry> images;
+        QString listPath;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"same folder and subfolder", {a, unmarked, b}, u"C:\\Listen\\Urlaub\\auswahl.il"_qs,
+         {u"A.JPG"_qs, u"Tag2\\B.JPG"_qs}},
+        {"list in the parent folder", {a, b}, u"C:\\Listen\\auswahl.il"_qs,
+         {u"Urlaub\\A.JPG"_qs, u"Urlaub\\Tag2\\B.JPG"_qs}},
+        {"list in a subfolder", {a, b}, u"C:\\Listen\\Urlaub\\Tag2\\x.il"_qs,
+         {u"C:\\Listen\\Urlaub\\A.JPG"_qs, u"C:\\Listen\\Urlaub\\Tag2\\B.JPG"_qs}},
+        {"another drive forces full paths", {a, b, c}, u"C:\\Listen\\Urlaub\\auswahl.il"_qs,
+         {u"C:\\Listen\\Urlaub\\A.JPG"_qs, u"C:\\Listen\\Urlaub\\Tag2\\B.JPG"_qs, u"D:\\X\\C.JPG"_qs}},
+        {"folder test ignores letter case", {a, b}, u"c:\\listen\\urlaub\\x.il"_qs,
+         {u"A.JPG"_qs, u"Tag2\\B.JPG"_qs}},
+        {"similar folder name is no parent", {a}, u"C:\\Listen\\Urlau\\x.il"_qs,
+         {u"C:\\Listen\\Urlaub\\A.JPG"_qs}},
+        {"nothing marked", {unmarked}, u"C:\\x.il"_qs, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(imagelist::ListFileLines(c.images, c.listPath, PathStyle::Windows), c.want);
+    }
+}
+
+TEST(ListFileLines, PosixFolderTestRespectsLetterCase)
+{
+    const std::vector<ImageEntry> images = {{u"/Bilder/"_qs, u"a.jpg"_qs, true}};
+    EXPECT_EQ(imagelist::ListFileLines(images, u"/bilder/x.il"_qs, PathStyle::Posix),
+              QStringList{u"/Bilder/a.jpg"_qs});
+    EXPECT_EQ(imagelist::ListFileLines(images, u"/Bilder/x.il"_qs, PathStyle::Posix), QStringList{u"a.jpg"_qs});
+}
+
+TEST_F(ListFileOnDisk, WritesUtf8WithCrLfAndReadsBackTheMarkedImages)
+{
+    Touch(u"lists/trip/a.jpg"_qs);
+    Touch(u"lists/trip/day2/Äpfel.jpg"_qs);
+    Touch(u"photos/c.jpg"_qs);
+    const QString trip = Root + u"lists/trip/"_qs;
+    const std::vector<ImageEntry> images = {
+        {trip + u"day2/"_qs, u"Äpfel.jpg"_qs, true},
+        {Root + u"photos/"_qs, u"c.jpg"_qs, false},
+        {trip, u"a.jpg"_qs, true},
+    };
+    const QString listPath = trip + u"auswahl.il"_qs;
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
+    EXPECT_EQ(ReadAll(listPath), QByteArray("day2/\xc3\x84pfel.jpg\r\na.jpg\r\n"));
+
+    const auto back = imagelist::ReadListFile(listPath);
+    ASSERT_TRUE(back.has_value());
+    const std::vector<ImageEntry> want = {{trip + u"day2/"_qs, u"Äpfel.jpg"_qs, false}, {trip, u"a.jpg"_qs, false}};
+    EXPECT_EQ(*back, want);
+
+    // Full paths read back just as well.
+    const QString elsewhere = Root + u"photos/other.il"_qs;
+    ASSERT_TRUE(imagelist::WriteListFile(elsewhere, images));
+    const auto absolute = imagelist::ReadListFile(elsewhere);
+    ASSERT_TRUE(absolute.has_value());
+    EXPECT_EQ(*absolute, want);
+}
+
+TEST_F(ListFileOnDisk, FailedWriteLeavesTheOldFileAlone)
+{
+    const std::vector<ImageEntry> images = {{Root, u"a.jpg"_qs, true}};
+    const QString listPath = Root + u"old.il"_qs;
+    ASSERT_TRUE(testsupport::WriteFile(listPath, "old.jpg\r\n"));
+
+    // A target that is a folder cannot be replaced; nothing of the new list may remain.
+    ASSERT_TRUE(QDir(Root).mkdir(u"taken.il"_qs));
+    EXPECT_FALSE(imagelist::WriteListFile(Root + u"taken.il"_qs, images));
+    EXPECT_TRUE(QFileInfo(Root + u"taken.il"_qs).isDir());
+
+    EXPECT_FALSE(imagelist::WriteListFile(Root + u"no/such/folder/x.il"_qs, images));
+    EXPECT_FALSE(QFileInfo::exists(Root + u"no"_qs));
+
+    EXPECT_EQ(ReadAll(listPath), QByteArray("old.jpg\r\n"));
+
+    // A write that breaks off half-way (here: the file size limit; disk full behaves alike)
+    // must not have cut the old list short.
+    std::vector<ImageEntry> many(100, ImageEntry{Root, u"a-rather-long-name-of-a-photograph.jpg"_qs, true});
+    {
+        const FileSizeLimit limit(512);
+        EXPECT_FALSE(imagelist::WriteListFile(listPath, many));
+    }
+    EXPECT_EQ(ReadAll(listPath), QByteArray("old.jpg\r\n"));
+
+    EXPECT_EQ(QDir(Root).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.il"_qs});
+
+    // The same list replaces the old file when the write can succeed.
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
+    EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
+}

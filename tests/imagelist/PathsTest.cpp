@@ -1,0 +1,112 @@
+#include "imagelist/Paths.h"
+
+#include "support/QStringPrint.h"
+
+#include <gtest/gtest.h>
+
+using imagelist::PathStyle;
+
+TEST(IsAbsoluteListLine, WindowsNeedsCapitalDriveColonBackslash)
+{
+    struct Case {
+        const char* line;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"C:\\Bilder\\a.jpg", true},  {"Z:\\a.jpg", true},      {"c:\\Bilder\\a.jpg", false},
+        {"C:Bilder\\a.jpg", false},   {"\\\\server\\a.jpg", false}, {"/home/a.jpg", false},
+        {"a.jpg", false},             {"C:", false},            {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(imagelist::IsAbsoluteListLine(QString::fromUtf8(c.line), PathStyle::Windows), c.absolute);
+    }
+}
+
+TEST(IsAbsoluteListLine, PosixNeedsLeadingSlash)
+{
+    struct Case {
+        const char* line;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"/home/a.jpg", true}, {"//a.jpg", true}, {"C:\\a.jpg", false}, {"a/b.jpg", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(imagelist::IsAbsoluteListLine(QString::fromUtf8(c.line), PathStyle::Posix), c.absolute);
+    }
+}
+
+TEST(JoinRelativeListLine, WindowsClimbsOneFolderPerDotDot)
+{
+    struct Case {
+        const char* line;
+        const char* base;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a.jpg", "C:\\Listen\\Urlaub\\", "C:\\Listen\\Urlaub\\a.jpg"},
+        {"Tag2\\a.jpg", "C:\\Listen\\Urlaub\\", "C:\\Listen\\Urlaub\\Tag2\\a.jpg"},
+        {"..\\a.jpg", "C:\\Listen\\Urlaub\\", "C:\\Listen\\a.jpg"},
+        {"..\\..\\a.jpg", "C:\\Listen\\Urlaub\\", "C:\\a.jpg"},
+        // Past the drive the path becomes relative to the working folder, and stays there.
+        {"..\\..\\..\\a.jpg", "C:\\Listen\\Urlaub\\", "a.jpg"},
+        {"..\\..\\..\\..\\..\\a.jpg", "C:\\Listen\\Urlaub\\", "a.jpg"},
+        {"..\\a.jpg", "", "a.jpg"},
+        {"x\\..\\a.jpg", "C:\\L\\", "C:\\L\\x\\..\\a.jpg"},  // inner ".." is left to the file system
+        {"../a.jpg", "C:\\L\\U\\", "C:\\L\\U\\../a.jpg"},    // "/" is no separator on Windows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base),
+                                                  PathStyle::Windows),
+                  QString::fromUtf8(c.want));
+    }
+}
+
+TEST(JoinRelativeListLine, PosixTakesBothSeparatorsAndStopsAtRoot)
+{
+    struct Case {
+        const char* line;
+        const char* base;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a.jpg", "/lists/trip/", "/lists/trip/a.jpg"},
+        {"day2/a.jpg", "/lists/trip/", "/lists/trip/day2/a.jpg"},
+        {"day2\\a.jpg", "/lists/trip/", "/lists/trip/day2/a.jpg"},
+        {"../a.jpg", "/lists/trip/", "/lists/a.jpg"},
+        {"..\\..\\a.jpg", "/lists/trip/", "/a.jpg"},
+        {"../../../../a.jpg", "/lists/trip/", "/a.jpg"},
+        {"../a.jpg", "lists/", "a.jpg"},
+        {"../a.jpg", "", "a.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base),
+                                                  PathStyle::Posix),
+                  QString::fromUtf8(c.want));
+    }
+}
+
+TEST(SameFolderText, WindowsIgnoresAsciiCaseOnlyPosixIsExact)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        PathStyle style;
+        bool same;
+    };
+    const Case cases[] = {
+        {"C:\\Listen\\", "c:\\LISTEN\\", PathStyle::Windows, true},
+        {"C:\\Äpfel\\", "C:\\äpfel\\", PathStyle::Windows, false},
+        {"C:\\Listen\\", "C:\\Listen\\U\\", PathStyle::Windows, false},
+        {"/Bilder/", "/bilder/", PathStyle::Posix, false},
+        {"/Bilder/", "/Bilder/", PathStyle::Posix, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        EXPECT_EQ(imagelist::SameFolderText(QString::fromUtf8(c.a), QString::fromUtf8(c.b), c.style), c.same);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "fileops/Transfer.h"
+
+#include <QString>
+
+class QIODevice;
+
+// The real file-system calls of the file commands. No call ever deletes or truncates an
+// existing target before the new content is complete.
+namespace fileops {
+
+// True for an existing file (a link is followed); false for a folder or nothing.
+[[nodiscard]] bool FileExists(const QString& path);
+
+// True when both paths lead to one existing file, however they are spelt.
+[[nodiscard]] bool SameFile(const QString& a, const QString& b);
+
+// Writes everything `source` gives into a new file beside `to` and puts it in place of `to`
+// only once it is complete. On any failure `to` is as it was and the new file is gone.
+[[nodiscard]] bool WriteAtomically(QIODevice& source, const QString& to);
+
+// Copies `from` to `to`, replacing a file there only once the copy is complete.
+[[nodiscard]] bool CopyOneFile(const QString& from, const QString& to);
+
+// Renames `from` to `to`, replacing a file there in one step. Where renaming cannot work (the
+// target is on another file system) the file is copied as above, and `from` is deleted only
+// after the copy is complete. True only when the file is at `to` and gone from `from`.
+[[nodiscard]] bool MoveOneFile(const QString& from, const QString& to);
+
+// Deletes the file for good, no recycle bin.
+[[nodiscard]] bool DeleteOneFile(const QString& path);
+
+// The file-system members of TransferHooks filled with the calls above.
+[[nodiscard]] TransferHooks RealTransferHooks();
+
+// "1234567" -> "1.234.567", 999 -> "999", 0 -> "0".
+[[nodiscard]] QString GroupDigits(quint64 value);
+
+// "(1.234.567 Bytes)", or "[Datei-Informationen können nicht abgerufen werden]" when the path
+// is not a file whose size can be read.
+[[nodiscard]] QString FileInfoText(const QString& path);
+
+}  // namespace fileops

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "imagelist/ImageEntry.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// What the file commands decide: which files a copy or move touches and under which name,
+// which entries a removal drops, and the texts that ask and report.
+namespace fileops {
+
+// How the user settled one name conflict in the target folder.
+enum class ConflictAnswer { UseName, Skip, Cancel };
+
+struct ConflictReply {
+    ConflictAnswer Answer = ConflictAnswer::Skip;
+    QString Name;            // with UseName: the name to write in the target folder
+    bool Overwrite = false;  // the user chose to replace the existing file of that name
+};
+
+// The outside world of a copy or move. The window fills these with the real file system and
+// the conflict dialog; tests with fakes.
+struct TransferHooks {
+    // True for an existing file; false for a folder or nothing.
+    std::function<bool(const QString& path)> FileExists;
+    // True when both paths name one existing file.
+    std::function<bool(const QString& a, const QString& b)> SameFile;
+    // Asked for the marked entry `index` whose `name` exists in the target folder.
+    std::function<ConflictReply(int index, const QString& name)> AskOnConflict;
+    // Each returns true only when the file arrived complete at `to`.
+    std::function<bool(const QString& from, const QString& to)> Copy, Move;
+};
+
+struct TransferResult {
+    int Done = 0;    // files that arrived in the target folder
+    int Failed = 0;  // files the file system refused
+};
+
+// Copies or moves the files of the marked entries into `targetFolder` (ending in the
+// separator), in list order. A conflict is settled through AskOnConflict; a name the user
+// picks that exists too is asked about again, and a file is replaced only when the user chose
+// that for exactly its name. A target that is the source file itself is skipped. Skipped
+// files count nowhere; Cancel ends the run with the counts so far. After a move that arrived,
+// the entry names the file's new place.
+[[nodiscard]] TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const QString& targetFolder,
+                                            bool move, const TransferHooks& hooks);
+
+// {3, 0}, copy -> "3 Dateien kopiert"; {2, 1}, move -> "2 Dateien verschoben, 1 fehlgeschlagen".
+[[nodiscard]] QString TransferMessage(const TransferResult& result, bool move);
+
+// A name that can stand in a folder as one file: not empty, not "." or "..", no separator.
+[[nodiscard]] bool IsPlainFileName(const QString& name);
+
+struct Confirmation {
+    QString Question;
+    int NamedIndex = -1;  // the one entry the question names; -1 when it gives a count
+};
+
+// The question asked before a command works on the marked entries: their number when two
+// or more are marked, otherwise the marked entry or, with none marked, the current one.
+// "Soll die Datei\n  /bilder/a.jpg\nkopiert werden?" The list must not be empty.
+[[nodiscard]] Confirmation ConfirmationText(const QString& verb, const std::vector<imagelist::ImageEntry>& images,
+                                            int currentIndex);
+
+struct RemoveResult {
+    std::vector<imagelist::ImageEntry> Images;
+    int CurrentIndex = 0;  // inside the list, or 0 when it is empty
+    int Deleted = 0;       // files really deleted
+    int Failed = 0;        // files that could not be deleted (their entries are gone all the same)
+};
+
+// Drops the marked entries, keeping the order of the others and the current image where it
+// stays; when the current entry goes, the one after it (or the new last one) becomes current.
+// With `deleteFile` set, each dropped entry's file is deleted first.
+[[nodiscard]] RemoveResult RemoveMarked(std::vector<imagelist::ImageEntry> images, int currentIndex,
+                                        const std::function<bool(const QString& path)>& deleteFile);
+
+// "3 Dateien gelöscht".
+[[nodiscard]] QString DeleteMessage(int deleted);
+
+}  // namespace fileops

@@ -1,0 +1,175 @@
+#include "fileops/FileSystem.h"
+
+#include "support/QStringPrint.h"
+#include "support/TestJpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Gives `good` bytes and then reports a read error, like a disk that fails half-way.
+class FailingSource : public QIODevice {
+public:
+    explicit FailingSource(qint64 good) : Good(good) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return 2 * Good; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (Given >= Good)
+            return -1;
+        const qint64 n = std::min(maxSize, Good - Given);
+        std::fill_n(data, n, 'n');
+        Given += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 Good;
+    qint64 Given = 0;
+};
+
+struct Folder {
+    QTemporaryDir Dir;
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+    QString Write(const QString& name, const QByteArray& bytes) const
+    {
+        EXPECT_TRUE(testsupport::WriteFile(Path(name), bytes));
+        return Path(name);
+    }
+};
+
+}  // namespace
+
+TEST(CopyOneFile, ReplacesTheTargetOnlyWithACompleteCopy)
+{
+    Folder f;
+    const QString source = f.Write("a.jpg", "new content");
+    const QString target = f.Write("b.jpg", "old");
+    EXPECT_TRUE(fileops::CopyOneFile(source, f.Path("c.jpg")));
+    EXPECT_EQ(Read(f.Path("c.jpg")), "new content");
+    EXPECT_TRUE(fileops::CopyOneFile(source, target));
+    EXPECT_EQ(Read(target), "new content");
+    EXPECT_EQ(Read(source), "new content");
+
+    f.Write("b.jpg", "old");
+    EXPECT_FALSE(fileops::CopyOneFile(f.Path("missing.jpg"), target));
+    EXPECT_FALSE(fileops::CopyOneFile(source, f.Path("no folder/b.jpg")));
+    EXPECT_FALSE(fileops::CopyOneFile(f.Dir.path(), target));  // a folder is no source
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(Entries(f.Dir.path()), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+TEST(WriteAtomically, AFailureHalfWayLeavesTheOldTargetAndNoLeftovers)
+{
+    Folder f;
+    const QString target = f.Write("b.jpg", "old");
+    FailingSource source(3 << 20);  // fails after more than one chunk was written
+    EXPECT_FALSE(fileops::WriteAtomically(source, target));
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(Entries(f.Dir.path()), QStringList({"b.jpg"}));
+}
+
+TEST(MoveOneFile, RenamesOverAnExistingTarget)
+{
+    Folder f;
+    const QString source = f.Write("a.jpg", "moved");
+    const QString target = f.Write("b.jpg", "old");
+    EXPECT_TRUE(fileops::MoveOneFile(source, target));
+    EXPECT_EQ(Read(target), "moved");
+    EXPECT_FALSE(QFile::exists(source));
+
+    const QString again = f.Write("a.jpg", "stays");
+    EXPECT_FALSE(fileops::MoveOneFile(again, f.Path("no folder/a.jpg")));
+    EXPECT_FALSE(fileops::MoveOneFile(f.Path("missing.jpg"), target));
+    EXPECT_EQ(Read(again), "stays");
+    EXPECT_EQ(Read(target), "moved");
+}
+
+TEST(MoveOneFile, CopiesAcrossFileSystemsAndThenDeletesTheSource)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir other(shm + QStringLiteral("/orvalune-XXXXXX"));
+    Folder f;
+    if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(f.Dir.path()).device())
+        GTEST_SKIP() << "no second file system beside the temporary folder";
+    const QByteArray bytes = testsupport::MakeSolidJpeg(64, 48, Qt::red);
+    const QString source = other.filePath(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(testsupport::WriteFile(source, bytes));
+    const QString target = f.Write("a.jpg", "old");
+    EXPECT_TRUE(fileops::MoveOneFile(source, target));
+    EXPECT_EQ(Read(target), bytes);
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(Entries(f.Dir.path()), QStringList({"a.jpg"}));
+}
+
+TEST(SameFile, ComparesWhatThePathsLeadTo)
+{
+    Folder f;
+    const QString a = f.Write("a.jpg", "x");
+    f.Write("b.jpg", "x");
+    EXPECT_TRUE(fileops::SameFile(a, a));
+    EXPECT_TRUE(fileops::SameFile(a, f.Dir.path() + QStringLiteral("/./a.jpg")));
+    EXPECT_FALSE(fileops::SameFile(a, f.Path("b.jpg")));
+    EXPECT_FALSE(fileops::SameFile(f.Path("c.jpg"), f.Path("c.jpg")));
+    EXPECT_TRUE(fileops::FileExists(a));
+    EXPECT_FALSE(fileops::FileExists(f.Dir.path()));
+    EXPECT_FALSE(fileops::FileExists(f.Path("c.jpg")));
+}
+
+TEST(DeleteOneFile, DeletesFilesOnly)
+{
+    Folder f;
+    const QString a = f.Write("a.jpg", "x");
+    EXPECT_TRUE(fileops::DeleteOneFile(a));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(fileops::DeleteOneFile(a));
+    ASSERT_TRUE(QDir(f.Dir.path()).mkdir(QStringLiteral("sub.jpg")));
+    EXPECT_FALSE(fileops::DeleteOneFile(f.Path("sub.jpg")));
+}
+
+TEST(FileInfoText, GroupsTheSizeInThrees)
+{
+    struct Row {
+        qint64 Size;
+        const char* Want;
+    };
+    const Row rows[] = {
+        {0, "(0 Bytes)"},
+        {999, "(999 Bytes)"},
+        {1000, "(1.000 Bytes)"},
+        {1234567, "(1.234.567 Bytes)"},
+    };
+    Folder f;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Want);
+        QFile file(f.Path(QStringLiteral("f%1").arg(r.Size)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(r.Size));
+        file.close();
+        EXPECT_EQ(fileops::FileInfoText(file.fileName()), QString::fromUtf8(r.Want));
+    }
+    const QString failure = QStringLiteral("[Datei-Informationen können nicht abgerufen werden]");
+    EXPECT_EQ(fileops::FileInfoText(f.Path("missing.jpg")), failure);
+    EXPECT_EQ(fileops::FileInfoText(f.Dir.path()), failure);
+    // Sizes past 4 GiB are shown whole.
+    EXPECT_EQ(fileops::GroupDigits(4294967296ULL), u"4.294.967.296"_qs);
+    EXPECT_EQ(fileops::GroupDigits(100000ULL), u"100.000"_qs);
+}

@@ -1,0 +1,276 @@
+#include "fileops/Transfer.h"
+
+#include "support/QStringPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <deque>
+#include <map>
+
+using fileops::ConflictAnswer;
+using fileops::ConflictReply;
+using imagelist::ImageEntry;
+
+namespace {
+
+const QString Src = QStringLiteral("/src/");
+const QString Dst = QStringLiteral("/dst/");
+
+// A disk of whole files in memory: path -> content.
+struct FakeDisk {
+    std::map<QString, QString> Files;
+    bool TargetReachable = true;
+
+    bool Copy(const QString& from, const QString& to)
+    {
+        if (!Files.contains(from) || (!TargetReachable && to.startsWith(Dst)))
+            return false;
+        Files[to] = Files[from];
+        return true;
+    }
+    bool Move(const QString& from, const QString& to)
+    {
+        if (!Copy(from, to))
+            return false;
+        if (from != to)
+            Files.erase(from);
+        return true;
+    }
+};
+
+struct MarkedName {
+    const char* Name;
+    bool Selected;
+};
+
+struct Case {
+    const char* What;
+    std::vector<MarkedName> Images;  // all in Src unless InTargetFolder
+    std::vector<const char*> InTarget;
+    std::vector<ConflictReply> Replies;
+    bool Move = false;
+    bool Unreachable = false;
+    bool InTargetFolder = false;
+    int Done = 0;
+    int Failed = 0;
+    QStringList Asked;                    // "index:name" per dialog shown
+    std::map<QString, QString> WantDst;   // name in Dst -> content afterwards
+    QStringList WantPaths;                // full paths of the entries afterwards; empty: unchanged
+};
+
+ConflictReply Use(const char* name, bool overwrite = false)
+{
+    return {ConflictAnswer::UseName, QString::fromUtf8(name), overwrite};
+}
+const ConflictReply Skip{ConflictAnswer::Skip, {}, false};
+const ConflictReply Cancel{ConflictAnswer::Cancel, {}, false};
+
+QString Content(const QString& path)
+{
+    return u"content of "_qs + path;
+}
+
+}  // namespace
+
+TEST(TransferMarked, SettlesEveryMarkedFile)
+{
+    const QString old = QStringLiteral("old");
+    const Case cases[] = {
+        {"nothing marked", {{"a.jpg", false}, {"b.jpg", false}}, {}, {}, false, false, false, 0, 0, {}, {}, {}},
+        {"one marked", {{"a.jpg", false}, {"b.jpg", true}}, {}, {}, false, false, false, 1, 0, {},
+         {{"b.jpg", Content(Src + "b.jpg")}}, {}},
+        {"several marked",
+         {{"a.jpg", true}, {"b.jpg", false}, {"c.jpg", true}, {"d.jpg", true}},
+         {}, {}, false, false, false, 3, 0, {},
+         {{"a.jpg", Content(Src + "a.jpg")}, {"c.jpg", Content(Src + "c.jpg")}, {"d.jpg", Content(Src + "d.jpg")}},
+         {}},
+        {"conflict skipped",
+         {{"a.jpg", true}, {"b.jpg", true}, {"c.jpg", true}},
+         {"b.jpg"}, {Skip}, false, false, false, 2, 0, {"1:b.jpg"},
+         {{"a.jpg", Content(Src + "a.jpg")}, {"b.jpg", old}, {"c.jpg", Content(Src + "c.jpg")}},
+         {}},
+        {"cancel at the second of two",
+         {{"a.jpg", true}, {"b.jpg", true}},
+         {"b.jpg"}, {Cancel}, false, false, false, 1, 0, {"1:b.jpg"},
+         {{"a.jpg", Content(Src + "a.jpg")}, {"b.jpg", old}}, {}},
+        {"target unreachable", {{"a.jpg", true}, {"b.jpg", true}}, {}, {}, false, true, false, 0, 2, {}, {}, {}},
+        {"target is the source", {{"a.jpg", true}, {"b.jpg", true}}, {}, {}, false, false, true, 0, 0, {},
+         {{"a.jpg", Content(Dst + "a.jpg")}, {"b.jpg", Content(Dst + "b.jpg")}}, {}},
+        {"overwrite chosen", {{"a.jpg", true}}, {"a.jpg"}, {Use("a.jpg", true)}, false, false, false, 1, 0,
+         {"0:a.jpg"}, {{"a.jpg", Content(Src + "a.jpg")}}, {}},
+        {"generated name exists too",
+         {{"a.jpg", true}},
+         {"a.jpg", "a-1.jpg"}, {Use("a-1.jpg"), Use("a-2.jpg")}, false, false, false, 1, 0,
+         {"0:a.jpg", "0:a-1.jpg"},
+         {{"a.jpg", old}, {"a-1.jpg", old}, {"a-2.jpg", Content(Src + "a.jpg")}}, {}},
+        {"same name without choosing overwrite asks again",
+         {{"a.jpg", true}},
+         {"a.jpg"}, {Use("a.jpg"), Skip}, false, false, false, 0, 0, {"0:a.jpg", "0:a.jpg"},
+         {{"a.jpg", old}}, {}},
+        {"overwrite only for the name it was chosen for",
+         {{"a.jpg", true}},
+         {"a.jpg", "b.jpg"}, {Use("b.jpg", true), Use("b.jpg", true)}, false, false, false, 1, 0,
+         {"0:a.jpg", "0:b.jpg"},
+         {{"a.jpg", old}, {"b.jpg", Content(Src + "a.jpg")}}, {}},
+        {"unusable names ask again",
+         {{"a.jpg", true}},
+         {"a.jpg"}, {Use(""), Use("../a.jpg"), Use(".."), Skip}, false, false, false, 0, 0,
+         {"0:a.jpg", "0:a.jpg", "0:a.jpg", "0:a.jpg"}, {{"a.jpg", old}}, {}},
+        {"move: entries follow their files",
+         {{"a.jpg", true}, {"b.jpg", false}, {"c.jpg", true}},
+         {"c.jpg"}, {Use("c-7.jpg")}, true, false, false, 2, 0, {"2:c.jpg"},
+         {{"a.jpg", Content(Src + "a.jpg")}, {"c.jpg", old}, {"c-7.jpg", Content(Src + "c.jpg")}},
+         {"/dst/a.jpg", "/src/b.jpg", "/dst/c-7.jpg"}},
+        {"move that fails leaves the entry", {{"a.jpg", true}}, {}, {}, true, true, false, 0, 1, {}, {}, {}},
+        {"move onto itself", {{"a.jpg", true}}, {}, {}, true, false, true, 0, 0, {},
+         {{"a.jpg", Content(Dst + "a.jpg")}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        FakeDisk disk;
+        disk.TargetReachable = !c.Unreachable;
+        std::vector<ImageEntry> images;
+        for (const MarkedName& m : c.Images) {
+            images.push_back({c.InTargetFolder ? Dst : Src, QString::fromUtf8(m.Name), m.Selected});
+            disk.Files[images.back().FullPath()] = Content(images.back().FullPath());
+        }
+        for (const char* name : c.InTarget)
+            disk.Files[Dst + QString::fromUtf8(name)] = QStringLiteral("old");
+        const std::vector<ImageEntry> before = images;
+
+        std::deque<ConflictReply> replies(c.Replies.begin(), c.Replies.end());
+        QStringList asked;
+        fileops::TransferHooks hooks;
+        hooks.FileExists = [&](const QString& p) { return disk.Files.contains(p); };
+        hooks.SameFile = [&](const QString& a, const QString& b) { return a == b && disk.Files.contains(a); };
+        hooks.Copy = [&](const QString& f, const QString& t) { return disk.Copy(f, t); };
+        hooks.Move = [&](const QString& f, const QString& t) { return disk.Move(f, t); };
+        hooks.AskOnConflict = [&](int index, const QString& name) {
+            asked << QStringLiteral("%1:%2").arg(index).arg(name);
+            if (replies.empty())
+                return Cancel;  // a test that asks more often than planned stops here
+            const ConflictReply r = replies.front();
+            replies.pop_front();
+            return r;
+        };
+
+        const fileops::TransferResult result = fileops::TransferMarked(images, Dst, c.Move, hooks);
+
+        EXPECT_EQ(result.Done, c.Done);
+        EXPECT_EQ(result.Failed, c.Failed);
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_TRUE(replies.empty());
+        std::map<QString, QString> dst;
+        for (const auto& [path, content] : disk.Files)
+            if (path.startsWith(Dst))
+                dst[path.mid(Dst.size())] = content;
+        EXPECT_EQ(dst, c.WantDst);
+        QStringList paths, wantPaths = c.WantPaths;
+        for (const ImageEntry& e : images)
+            paths << e.FullPath();
+        if (wantPaths.isEmpty())
+            for (const ImageEntry& e : before)
+                wantPaths << e.FullPath();
+        EXPECT_EQ(paths, wantPaths);
+        for (size_t i = 0; i < images.size(); ++i)
+            EXPECT_EQ(images[i].Selected, before[i].Selected);
+        // A move takes the file away from its old place; a copy leaves every source alone.
+        for (const ImageEntry& e : before) {
+            if (!c.Move || !e.Selected || result.Done == 0) {
+                EXPECT_TRUE(disk.Files.contains(e.FullPath())) << e.Name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TransferMessage, CountsArrivedAndFailedFiles)
+{
+    EXPECT_EQ(fileops::TransferMessage({3, 0}, false), u"3 Dateien kopiert"_qs);
+    EXPECT_EQ(fileops::TransferMessage({1, 0}, true), u"1 Dateien verschoben"_qs);
+    EXPECT_EQ(fileops::TransferMessage({2, 1}, false), u"2 Dateien kopiert, 1 fehlgeschlagen"_qs);
+    EXPECT_EQ(fileops::TransferMessage({0, 2}, true), u"0 Dateien verschoben, 2 fehlgeschlagen"_qs);
+    EXPECT_EQ(fileops::DeleteMessage(4), u"4 Dateien gelöscht"_qs);
+}
+
+TEST(ConfirmationText, NamesTheMarkedOrCurrentEntryOrGivesTheCount)
+{
+    struct Row {
+        const char* What;
+        std::vector<bool> Marks;
+        int Current;
+        const char* Verb;
+        const char* Want;
+        int Named;
+    };
+    const Row rows[] = {
+        {"nothing marked: the current one", {false, false, false}, 1, "kopiert",
+         "Soll die Datei\n  /src/1.jpg\nkopiert werden?", 1},
+        {"one marked, not current", {false, false, true}, 0, "verschoben",
+         "Soll die Datei\n  /src/2.jpg\nverschoben werden?", 2},
+        {"two marked", {true, false, true}, 1, "gelöscht", "Sollen die 2 ausgewählten Dateien gelöscht werden?", -1},
+        {"all marked", {true, true, true}, 1, "aus der Liste gelöscht",
+         "Sollen die 3 ausgewählten Dateien aus der Liste gelöscht werden?", -1},
+        {"current past the end", {false, false, false}, 7, "kopiert",
+         "Soll die Datei\n  /src/2.jpg\nkopiert werden?", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        std::vector<ImageEntry> images;
+        for (size_t i = 0; i < r.Marks.size(); ++i)
+            images.push_back({Src, QStringLiteral("%1.jpg").arg(i), r.Marks[i]});
+        const fileops::Confirmation c = fileops::ConfirmationText(QString::fromUtf8(r.Verb), images, r.Current);
+        EXPECT_EQ(c.Question, QString::fromUtf8(r.Want));
+        EXPECT_EQ(c.NamedIndex, r.Named);
+    }
+}
+
+TEST(RemoveMarked, DropsMarkedEntriesAndKeepsTheCurrentImage)
+{
+    struct Row {
+        const char* What;
+        const char* Marks;  // one letter per entry a..e: 'x' marked
+        int Current;
+        bool Delete;
+        QString Undeletable;
+        QString WantNames;
+        int WantCurrent;
+        int Deleted;
+        int Failed;
+    };
+    const Row rows[] = {
+        {"nothing marked", ".....", 2, false, {}, "abcde", 2, 0, 0},
+        {"in front of the current one", "xx...", 3, false, {}, "cde", 1, 0, 0},
+        {"behind the current one", "...xx", 1, false, {}, "abc", 1, 0, 0},
+        {"the current one: the next one follows", "..x..", 2, false, {}, "abde", 2, 0, 0},
+        {"the current last one: the new last one", "....x", 4, false, {}, "abcd", 3, 0, 0},
+        {"all", "xxxxx", 3, false, {}, "", 0, 0, 0},
+        {"deleting files", ".x.x.", 4, true, {}, "ace", 2, 2, 0},
+        {"a file that cannot be deleted leaves the list too", "xx.x.", 0, true, "/src/b.jpg", "ce", 0, 2, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        std::vector<ImageEntry> images;
+        for (int i = 0; i < 5; ++i)
+            images.push_back({Src, QString(QChar(u'a' + i)) + QStringLiteral(".jpg"), r.Marks[i] == 'x'});
+        QStringList deletedPaths;
+        std::function<bool(const QString&)> deleteFile;
+        if (r.Delete)
+            deleteFile = [&](const QString& path) {
+                deletedPaths << path;
+                return path != r.Undeletable;
+            };
+        const fileops::RemoveResult result = fileops::RemoveMarked(images, r.Current, deleteFile);
+        QString names;
+        for (const ImageEntry& e : result.Images) {
+            names += e.Name.left(1);
+            EXPECT_FALSE(e.Selected);
+        }
+        EXPECT_EQ(names, r.WantNames);
+        EXPECT_EQ(result.CurrentIndex, r.WantCurrent);
+        EXPECT_EQ(result.Deleted, r.Deleted);
+        EXPECT_EQ(result.Failed, r.Failed);
+        EXPECT_EQ(deletedPaths.size(), r.Delete ? QString::fromUtf8(r.Marks).count(u'x') : 0);
+    }
+}

@@ -3,13 +3,17 @@
 #include "imagelist/ImageEntry.h"
 
 #include <QImage>
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
 class QAction;
+class QFileDialog;
 class QMenu;
+class QPainter;
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
 // picture that every paint copies.
@@ -95,6 +99,42 @@ public:
     void PopupPopup();
 
     QMenu* Popup = nullptr;
+    QAction* MPrevImage = nullptr;
+    QAction* MNextImage = nullptr;
+    QAction* MList = nullptr;
+    QAction* MShowEXIF = nullptr;
+    QAction* N5 = nullptr;
+    QAction* MReOpen = nullptr;
+    QAction* MSearch = nullptr;
+    QAction* N2 = nullptr;
+    QAction* MSelect = nullptr;
+    QAction* MRemove = nullptr;
+    QMenu* MSelectModify = nullptr;
+    QAction* MSelectAll = nullptr;
+    QAction* MSelectNone = nullptr;
+    QAction* MSelectInvert = nullptr;
+    QMenu* MOperations = nullptr;
+    QAction* MSelDelete = nullptr;
+    QAction* MSelCopy = nullptr;
+    QAction* MSelMove = nullptr;
+    QAction* N4 = nullptr;
+    QAction* MSetFolder = nullptr;
+    QAction* MSelSave = nullptr;
+    QAction* N1 = nullptr;
+    QAction* MZoom = nullptr;
+    QAction* MShowStatus = nullptr;
+    QAction* MNiceText = nullptr;
+    QAction* MFullPath = nullptr;
+    QAction* MSelectedOnly = nullptr;
+    QAction* MQuality = nullptr;
+    QAction* MRedraw = nullptr;
+    QAction* N3 = nullptr;
+    QAction* MQuit = nullptr;
+
+    // The reopen dialog and the save dialog of the list file live for the run, so they keep
+    // what the user chose last.
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveListDlg = nullptr;
 
 protected:
     bool event(QEvent* e) override;
@@ -111,9 +151,12 @@ private:
     void FormPaint();
     void DrawStatusText(QPainter& painter, int x, int y, const QString& text);
     void FormDropFiles(const QString& path);
+    void FormClose();
     void BuildMenu();
     QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
                      const QList<QKeySequence>& keys, void (TMainForm::*onClick)());
+    // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
+    qreal PixelRatio = 1.0;
 };
 
 // The one main window of the run; null until it is created.

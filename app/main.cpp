@@ -1,0 +1,114 @@
+#include "exif/EXIFView.h"
+#include "fileops/Overwrite.h"
+#include "fileops/Preview.h"
+#include "overview/List.h"
+#include "search/Search.h"
+#include "viewer/Main.h"
+#include "viewer/ScreenPicture.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The modes that print or write files need no display, so they get no GUI application.
+bool WantsHeadlessMode(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--render") == 0 || std::strcmp(argv[i], "--exif") == 0 ||
+            std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Writes the picture the viewer would show for `file` on a screen of the given size.
+int RenderToFile(const QString& file, const QString& size, bool quality, bool zoom, const QString& out)
+{
+    static const QRegularExpression sizePattern(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    const QRegularExpressionMatch match = sizePattern.match(size);
+    const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (width <= 0 || height <= 0 || out.isEmpty()) {
+        std::fprintf(stderr, "orvalune: --render needs --size WxH and --out FILE\n");
+        return 2;
+    }
+    QImage buffer(width, height, QImage::Format_RGB32);
+    if (buffer.isNull()) {
+        std::fprintf(stderr, "orvalune: screen size too large\n");
+        return 2;
+    }
+    const QImage logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
+    const QString sizeText = viewer::RenderScreenPicture(
+        file, quality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast, zoom, logo, buffer);
+    if (!buffer.save(out, "PNG")) {
+        std::fprintf(stderr, "orvalune: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    std::printf("%s\n", sizeText.trimmed().toUtf8().constData());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool headless = WantsHeadlessMode(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvalune, a full-screen JPEG viewer."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("location"),
+                                 QStringLiteral("A folder, a JPEG file or an image list file (.il)."),
+                                 QStringLiteral("[location]"));
+    const QCommandLineOption renderOption(QStringLiteral("render"),
+                                          QStringLiteral("Render FILE as the viewer would, without a display."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Screen size for --render."),
+                                        QStringLiteral("WxH"));
+    const QCommandLineOption qualityOption(QStringLiteral("quality"),
+                                           QStringLiteral("Use quality decoding for --render."));
+    const QCommandLineOption noZoomOption(QStringLiteral("no-zoom"),
+                                          QStringLiteral("Do not enlarge small pictures in --render."));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file written by --render."),
+                                       QStringLiteral("OUT.png"));
+    parser.addOptions({renderOption, sizeOption, qualityOption, noZoomOption, outOption});
+    parser.process(*app);
+
+    if (parser.isSet(renderOption)) {
+        return RenderToFile(parser.value(renderOption), parser.value(sizeOption), parser.isSet(qualityOption),
+                            !parser.isSet(noZoomOption), parser.value(outOption));
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    const QString location = positional.isEmpty() ? QString() : positional.first();
+
+    // The windows exist once for the whole run, created in this order; later ones read the
+    // state the main window built while it was created.
+    auto* mainForm = new TMainForm(location);
+    new TListForm(mainForm);
+    new TOverwriteForm(mainForm);
+    new TPreviewForm(mainForm);
+    new TSearchForm(mainForm);
+    new TEXIFForm(mainForm);
+
+    mainForm->show();
+    mainForm->activateWindow();
+    mainForm->setFocus();
+    const int result = app->exec();
+    delete mainForm;
+    return result;
+}

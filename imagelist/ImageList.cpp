@@ -1,0 +1,144 @@
+#include "imagelist/ImageList.h"
+
+#include "imagelist/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace imagelist {
+
+QString CountText(int imageCount)
+{
+    return (QStringLiteral("/") + QString::number(imageCount) + QStringLiteral("] ")).left(CountTextLength);
+}
+
+QString AsciiUpper(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return result;
+}
+
+namespace {
+
+// Quicksort with the middle element as pivot. Both scans stop at keys equal to the pivot,
+// so equal keys get exchanged: the resulting order of equal names is part of the contract.
+void Sort(std::vector<int>& order, const std::vector<QString>& keys, int lo, int hi)
+{
+    int i = lo;
+    int j = hi;
+    const QString pivot = keys[order[(lo + hi) / 2]];
+    do {
+        while (keys[order[i]] < pivot)
+            ++i;
+        while (keys[order[j]] > pivot)
+            --j;
+        if (i <= j) {
+            std::swap(order[i], order[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j)
+        Sort(order, keys, lo, j);
+    if (i < hi)
+        Sort(order, keys, i, hi);
+}
+
+}  // namespace
+
+void SortByName(std::vector<ImageEntry>& entries)
+{
+    const int n = int(entries.size());
+    if (n < 2)
+        return;
+    std::vector<int> order(n);
+    std::vector<QString> keys(n);
+    for (int i = 0; i < n; ++i) {
+        order[i] = i;
+        keys[i] = AsciiUpper(entries[i].Name);
+    }
+    Sort(order, keys, 0, n - 1);
+    std::vector<ImageEntry> sorted;
+    sorted.reserve(n);
+    for (int k = 0; k < n; ++k)
+        sorted.push_back(std::move(entries[order[k]]));
+    entries = std::move(sorted);
+}
+
+std::vector<ImageEntry> ListJpegFiles(const QString& folder)
+{
+    std::vector<ImageEntry> entries;
+    // No sorting here: the program's own order is applied afterwards.
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QString& name : names) {
+        if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+            entries.push_back({folder, name, false});
+    }
+    return entries;
+}
+
+Location ResolveLocation(const QString& path)
+{
+    Location location;
+    if (path.isEmpty()) {
+        location.Folder = WorkingFolder();
+        if (QFileInfo(location.Folder + QStringLiteral("DEFAULT.IL")).isFile())
+            location.Wanted = QStringLiteral("DEFAULT.IL");
+    } else {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            location.Folder = WorkingFolder();
+        } else if (info.isDir()) {
+            // Absolute, so the entries stay valid when the working folder changes later.
+            location.Folder = WithTrailingSeparator(ToHostPath(info.absoluteFilePath()));
+        } else {
+            const SplitPath split = SplitFolderAndName(ToHostPath(info.absoluteFilePath()));
+            location.Folder = split.Folder;
+            location.Wanted = AsciiUpper(split.Name);
+        }
+    }
+    if (location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
+        location.ListFileName = location.Wanted;
+        // The list file's own name as it is on disk, not upper-cased, for case-sensitive file systems.
+        if (!path.isEmpty())
+            location.ListFileName = SplitFolderAndName(ToHostPath(QFileInfo(path).absoluteFilePath())).Name;
+    }
+    return location;
+}
+
+int IndexOfWanted(const std::vector<ImageEntry>& images, const QString& wanted)
+{
+    int index = 0;
+    if (wanted.isEmpty())
+        return index;
+    for (int i = 0; i < std::ssize(images); ++i) {
+        if (AsciiUpper(images[i].Name) == wanted)
+            index = i;  // a name can occur twice only in theory; the last one wins
+    }
+    return index;
+}
+
+std::optional<int> StepIndex(const std::vector<ImageEntry>& images, int current, int step, bool selectedOnly)
+{
+    const int count = int(std::ssize(images));
+    for (int i = current + step; i >= 0 && i < count; i += step) {
+        if (!selectedOnly || images[i].Selected)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void ModifySelection(std::vector<ImageEntry>& images, bool keepMarked, bool markUnmarked)
+{
+    for (ImageEntry& entry : images)
+        entry.Selected = (entry.Selected && keepMarked) || (markUnmarked && !entry.Selected);
+}
+
+}  // namespace imagelist

@@ -1,0 +1,35 @@
+// Small helper for the end-to-end scripts: makes test JPEGs and reads pixels off the X screen.
+//   e2e_tool jpeg OUT.jpg W H R G B     writes a W x H JPEG of one colour
+//   e2e_tool pixel X Y [X Y ...]        prints "R G B" of each screen pixel, one line each
+//   e2e_tool shot OUT.png               saves the whole screen
+#include "support/TestJpeg.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc >= 8 && std::strcmp(argv[1], "jpeg") == 0) {
+        const QByteArray jpeg = testsupport::MakeSolidJpeg(
+            std::atoi(argv[3]), std::atoi(argv[4]), QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
+        return testsupport::WriteFile(QString::fromLocal8Bit(argv[2]), jpeg) ? 0 : 1;
+    }
+    if (argc >= 3 && (std::strcmp(argv[1], "pixel") == 0 || std::strcmp(argv[1], "shot") == 0)) {
+        QGuiApplication app(argc, argv);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (std::strcmp(argv[1], "shot") == 0)
+            return screen.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            const QRgb p = screen.pixel(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+            std::printf("%d %d %d\n", qRed(p), qGreen(p), qBlue(p));
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: e2e_tool jpeg OUT W H R G B | pixel X Y ... | shot OUT.png\n");
+    return 2;
+}

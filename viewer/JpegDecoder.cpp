@@ -1,0 +1,331 @@
+#include "viewer/JpegDecoder.h"
+
+#include "viewer/FitRect.h"
+
+#include <QFile>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace viewer {
+
+namespace {
+
+// libjpeg reports errors through this manager; error_exit jumps back to the setjmp of the
+// helper that made the failing call. Warnings (damaged data) are ignored on purpose.
+struct ErrorManager {
+    jpeg_error_mgr Pub;
+    std::jmp_buf JumpBack;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->JumpBack, 1);
+}
+
+void OutputMessage(j_common_ptr) {}
+
+// Feeds libjpeg from a QFile in small pieces, so the compressed file is never held whole.
+// At the end of the data it inserts an end-of-image marker, as libjpeg's own file source
+// does: a cut file then decodes with a grey tail instead of failing.
+constexpr std::size_t SourceBufferSize = 64 * 1024;
+
+struct FileSource {
+    jpeg_source_mgr Pub;
+    QFile* File;
+    bool StartOfFile;
+    JOCTET Buffer[SourceBufferSize];
+};
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<FileSource*>(cinfo->src)->StartOfFile = true;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    qint64 count = src->File->read(reinterpret_cast<char*>(src->Buffer), qint64(SourceBufferSize));
+    if (count <= 0) {
+        if (src->StartOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->Buffer[0] = JOCTET(0xFF);
+        src->Buffer[1] = JOCTET(JPEG_EOI);
+        count = 2;
+    }
+    src->Pub.next_input_byte = src->Buffer;
+    src->Pub.bytes_in_buffer = std::size_t(count);
+    src->StartOfFile = false;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (count > long(src->Pub.bytes_in_buffer)) {
+        count -= long(src->Pub.bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    src->Pub.next_input_byte += count;
+    src->Pub.bytes_in_buffer -= std::size_t(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// libjpeg may allocate at most this much for whole-image buffers (progressive coefficients,
+// two-pass quantisation); past it, decoding ends with an error instead of exhausting memory.
+constexpr long MaxDecoderMemory = 512L * 1024 * 1024;
+
+enum class PixelKind { Bgrx, Indexed, Cmyk };
+
+struct OutputFormat {
+    PixelKind Kind = PixelKind::Bgrx;
+    int BytesPerPixel = 4;
+    bool InvertedCmyk = false;
+};
+
+// Settings of the two decoding modes, applied after the header is read (reading the header
+// resets them). Grayscale files are quantised to 236 colours like on a palette display.
+void ApplySettings(jpeg_decompress_struct* cinfo, DecodeMode mode, OutputFormat* format)
+{
+    const bool quality = mode == DecodeMode::Quality;
+    cinfo->dct_method = quality ? JDCT_FLOAT : JDCT_IFAST;
+    cinfo->do_fancy_upsampling = TRUE;
+    cinfo->do_block_smoothing = TRUE;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 1;
+    cinfo->buffered_image = FALSE;
+    cinfo->two_pass_quantize = quality ? TRUE : FALSE;
+    cinfo->dither_mode = quality ? JDITHER_FS : JDITHER_ORDERED;
+    cinfo->quantize_colors = FALSE;
+    if (cinfo->num_components == 1) {
+        cinfo->out_color_space = JCS_GRAYSCALE;
+        cinfo->quantize_colors = TRUE;
+        cinfo->desired_number_of_colors = 236;
+        *format = {PixelKind::Indexed, 1, false};
+    } else if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
+        // Four-component files are converted for display; Adobe's files store the inks inverted.
+        cinfo->out_color_space = JCS_CMYK;
+        *format = {PixelKind::Cmyk, 4, cinfo->saw_Adobe_marker != 0};
+    } else {
+        // RGB written straight in the byte order of QImage::Format_RGB32; the values are
+        // those of plain RGB output.
+        cinfo->out_color_space = JCS_EXT_BGRX;
+        *format = {PixelKind::Bgrx, 4, false};
+    }
+}
+
+// Where the rows and columns of the picture land: target column x of a rectangle tw wide
+// takes source column (2x + 1) * w / (2 * tw), likewise for rows.
+struct Sampling {
+    std::vector<int> SourceColumn;  // per target column
+    std::vector<int> SourceRow;     // per target row
+};
+
+Sampling MakeSampling(int w, int h, const FitRectangle& rect)
+{
+    Sampling s;
+    s.SourceColumn.resize(std::size_t(rect.Width));
+    for (int x = 0; x < rect.Width; ++x)
+        s.SourceColumn[std::size_t(x)] = int((2LL * x + 1) * w / (2LL * rect.Width));
+    s.SourceRow.resize(std::size_t(rect.Height));
+    for (int y = 0; y < rect.Height; ++y)
+        s.SourceRow[std::size_t(y)] = int((2LL * y + 1) * h / (2LL * rect.Height));
+    return s;
+}
+
+// Everything the scanline loop needs, as plain data: the loop runs under setjmp, so it
+// owns nothing with a destructor.
+struct ScanTarget {
+    uchar* Bits;
+    qsizetype BytesPerLine;
+    FitRectangle Rect;
+    const int* SourceColumn;
+    const int* SourceRow;
+    JSAMPLE* Row;
+    OutputFormat Format;
+    QRgb Palette[256];
+};
+
+inline QRgb CmykPixel(const JSAMPLE* p, bool inverted)
+{
+    const int c = inverted ? p[0] : 255 - p[0];
+    const int m = inverted ? p[1] : 255 - p[1];
+    const int y = inverted ? p[2] : 255 - p[2];
+    const int k = inverted ? p[3] : 255 - p[3];
+    return qRgb(c * k / 255, m * k / 255, y * k / 255);
+}
+
+// Copies the sampled columns of one decoded row into the target rows [first, last).
+void CopyRow(ScanTarget* t, int first, int last)
+{
+    auto* out = reinterpret_cast<QRgb*>(t->Bits + qsizetype(t->Rect.Top + first) * t->BytesPerLine) + t->Rect.Left;
+    const int width = t->Rect.Width;
+    switch (t->Format.Kind) {
+    case PixelKind::Bgrx: {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(t->Row);
+        for (int x = 0; x < width; ++x)
+            out[x] = in[t->SourceColumn[x]] | 0xFF000000u;
+        break;
+    }
+    case PixelKind::Indexed:
+        for (int x = 0; x < width; ++x)
+            out[x] = t->Palette[t->Row[t->SourceColumn[x]]];
+        break;
+    case PixelKind::Cmyk:
+        for (int x = 0; x < width; ++x)
+            out[x] = CmykPixel(t->Row + 4 * t->SourceColumn[x], t->Format.InvertedCmyk);
+        break;
+    }
+    // Enlarging repeats the row: copy the finished line instead of sampling it again.
+    for (int y = first + 1; y < last; ++y)
+        std::memcpy(t->Bits + qsizetype(t->Rect.Top + y) * t->BytesPerLine + qsizetype(t->Rect.Left) * 4,
+                    out, std::size_t(width) * 4);
+}
+
+// Reads the header and applies the settings. Returns false on any libjpeg error.
+bool ReadHeader(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeMode mode, OutputFormat* format)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_read_header(cinfo, TRUE);
+    ApplySettings(cinfo, mode, format);
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
+// Decodes every scanline and hands the sampled ones to the target. Returns false on a
+// libjpeg error (warnings about damaged data are not errors).
+bool DecodeScanlines(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_start_decompress(cinfo);
+    if (t->Format.Kind == PixelKind::Indexed) {
+        // The colour map exists only now; two-pass quantisation builds it in its first pass.
+        for (int i = 0; i < cinfo->actual_number_of_colors && i < 256; ++i) {
+            const int v = cinfo->colormap[0][i];
+            t->Palette[i] = qRgb(v, v, v);
+        }
+    }
+    int nextTarget = 0;
+    const int targetRows = t->Rect.Height;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const int source = int(cinfo->output_scanline);
+        JSAMPROW row = t->Row;
+        jpeg_read_scanlines(cinfo, &row, 1);
+        int last = nextTarget;
+        while (last < targetRows && t->SourceRow[last] == source)
+            ++last;
+        if (last > nextTarget)
+            CopyRow(t, nextTarget, last);
+        nextTarget = last;
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+// Opens the file and prepares the decoder. The decoder state is owned by the caller.
+class Decoder {
+public:
+    explicit Decoder(const QString& path) : File(path)
+    {
+        Info.err = jpeg_std_error(&Error.Pub);
+        Error.Pub.error_exit = ErrorExit;
+        Error.Pub.output_message = OutputMessage;
+        jpeg_create_decompress(&Info);
+        Info.mem->max_memory_to_use = MaxDecoderMemory;
+        Source = std::make_unique<FileSource>();
+        Source->Pub.init_source = InitSource;
+        Source->Pub.fill_input_buffer = FillInputBuffer;
+        Source->Pub.skip_input_data = SkipInputData;
+        Source->Pub.resync_to_restart = jpeg_resync_to_restart;
+        Source->Pub.term_source = TermSource;
+        Source->Pub.bytes_in_buffer = 0;
+        Source->Pub.next_input_byte = nullptr;
+        Source->File = &File;
+        Info.src = &Source->Pub;
+    }
+    ~Decoder() { jpeg_destroy_decompress(&Info); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // False when the file cannot be opened or its header cannot be read, or the picture is
+    // empty or larger than MaxPixels.
+    bool Open(DecodeMode mode)
+    {
+        if (!File.open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
+            return false;
+        Width = int(Info.output_width);
+        Height = int(Info.output_height);
+        return Width > 0 && Height > 0 && qint64(Width) * Height <= MaxPixels;
+    }
+
+    // Decodes into `rect` of `image` (Format_RGB32).
+    bool DecodeInto(QImage& image, const FitRectangle& rect)
+    {
+        const Sampling sampling = MakeSampling(Width, Height, rect);
+        std::vector<JSAMPLE> row(std::size_t(Width) * std::size_t(Info.output_components) + 4);
+        auto target = std::make_unique<ScanTarget>();
+        target->Bits = image.bits();
+        target->BytesPerLine = image.bytesPerLine();
+        target->Rect = rect;
+        target->SourceColumn = sampling.SourceColumn.data();
+        target->SourceRow = sampling.SourceRow.data();
+        target->Row = row.data();
+        target->Format = Format;
+        return DecodeScanlines(&Info, &Error, target.get());
+    }
+
+    int Width = 0;
+    int Height = 0;
+
+private:
+    QFile File;
+    jpeg_decompress_struct Info{};
+    ErrorManager Error{};
+    std::unique_ptr<FileSource> Source;
+    OutputFormat Format;
+};
+
+}  // namespace
+
+RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer)
+{
+    RenderResult result;
+    buffer.fill(Qt::black);
+    Decoder decoder(path);
+    if (!decoder.Open(mode))
+        return result;
+    result.HeaderRead = true;
+    result.Width = decoder.Width;
+    result.Height = decoder.Height;
+    const FitRectangle rect = FitRect(decoder.Width, decoder.Height, buffer.width(), buffer.height(), zoomToScreen);
+    result.Decoded = decoder.DecodeInto(buffer, rect);
+    return result;
+}
+
+QImage DecodeJpegFile(const QString& path, DecodeMode mode)
+{
+    Decoder decoder(path);
+    if (!decoder.Open(mode))
+        return {};
+    QImage image(decoder.Width, decoder.Height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};  // too large to allocate
+    image.fill(Qt::black);
+    if (!decoder.DecodeInto(image, {0, 0, decoder.Width, decoder.Height}))
+        return {};
+    return image;
+}
+
+}  // namespace viewer

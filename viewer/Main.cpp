@@ -1,0 +1,568 @@
+#include "viewer/Main.h"
+
+#include "exif/EXIFView.h"
+#include "imagelist/ImageList.h"
+#include "imagelist/ListFile.h"
+#include "imagelist/Paths.h"
+#include "overview/List.h"
+#include "search/Search.h"
+#include "viewer/ScreenPicture.h"
+#include "viewer/StatusText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(const QString& location, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    MainForm = this;
+    setWindowTitle(QStringLiteral("Orvalune"));
+    // Every paint covers the whole window with BackBuffer: no background erase, no flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    BuildMenu();
+    FormCreate(location);
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::FormCreate(const QString& location)
+{
+    std::srand(unsigned(std::time(nullptr)));
+    // Qt adopts the user's locale at start; the EXIF value texts need "." as decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect geometry = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    PixelRatio = screen ? screen->devicePixelRatio() : 1.0;
+    ScreenWidth = int(std::lround(geometry.width() * PixelRatio));
+    ScreenHeight = int(std::lround(geometry.height() * PixelRatio));
+    setGeometry(geometry);
+
+    BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
+    BackBuffer.fill(Qt::black);
+
+    Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
+    const QPoint logoAt = viewer::LogoPosition(ScreenWidth, ScreenHeight, Logo.width());
+    LogoLeft = logoAt.x();
+    LogoTop = logoAt.y();
+
+    QFont menuFont = QApplication::font("QMenu");
+    const int pixelSize = QFontInfo(menuFont).pixelSize();
+    if (menuFont.family().isEmpty() || pixelSize <= 0) {
+        menuFont = QFont(QStringLiteral("Sans Serif"));
+        menuFont.setStyleHint(QFont::SansSerif);
+        menuFont.setPixelSize(11);
+    } else {
+        menuFont.setPixelSize(pixelSize);
+    }
+    setFont(menuFont);
+    MessageTop = int(geometry.height()) - QFontMetrics(font()).height() - 5;
+
+    TargetFolder = imagelist::WorkingFolder();
+    OpenLocation(location);
+    ZoomToScreen = true;
+    ShowStatus = true;
+    NiceText = true;
+    FullPath = false;
+    SelectedOnly = false;
+    HighQuality = false;
+    StatusMessage.clear();
+    GoToImage(CurrentIndex);
+}
+
+QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
+                            const QList<QKeySequence>& keys, void (TMainForm::*onClick)())
+{
+    // The key column shows the German key names; the tab makes the style draw them there.
+    QAction* item = menu->addAction(shownKey.isEmpty() ? caption : caption + u'\t' + shownKey);
+    item->setShortcuts(keys);
+    item->setShortcutContext(Qt::WindowShortcut);
+    connect(item, &QAction::triggered, this, onClick);
+    addAction(item);  // the key works while the menu is closed
+    return item;
+}
+
+void TMainForm::BuildMenu()
+{
+    Popup = new QMenu(this);
+    connect(Popup, &QMenu::aboutToShow, this, &TMainForm::PopupPopup);
+    MPrevImage = AddItem(Popup, QStringLiteral("&Vorheriges Bild"), QStringLiteral("BildAuf"), {Qt::Key_PageUp},
+                         &TMainForm::MPrevImageClick);
+    MNextImage = AddItem(Popup, QStringLiteral("&Nächstes Bild"), QStringLiteral("BildAb"), {Qt::Key_PageDown},
+                         &TMainForm::MNextImageClick);
+    MList = AddItem(Popup, QStringLiteral("Übersichts&fenster"), QStringLiteral("Enter"),
+                    {Qt::Key_Return, QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}, &TMainForm::MListClick);
+    MShowEXIF = AddItem(Popup, QStringLiteral("&EXIF-Informationen ..."), QStringLiteral("E"), {Qt::Key_E},
+                        &TMainForm::MShowEXIFClick);
+    N5 = Popup->addSeparator();
+    MReOpen = AddItem(Popup, QStringLiteral("Bild oder Ordner &öffnen"), QStringLiteral("Rück"), {Qt::Key_Backspace},
+                      &TMainForm::MReOpenClick);
+    MSearch = AddItem(Popup, QStringLiteral("Bilddateien suchen ..."), QStringLiteral("Tab"), {Qt::Key_Tab},
+                      &TMainForm::MSearchClick);
+    N2 = Popup->addSeparator();
+    MSelect = AddItem(Popup, QStringLiteral("Au&sgewählt"), QStringLiteral("Leerzeichen"), {Qt::Key_Space},
+                      &TMainForm::MSelectClick);
+    MSelect->setCheckable(true);
+    MRemove = AddItem(Popup, QStringLiteral("Aus Liste &löschen"), QStringLiteral("Entf"), {Qt::Key_Delete},
+                      &TMainForm::MRemoveClick);
+    MSelectModify = Popup->addMenu(QStringLiteral("Auswahl &modifizieren"));
+    MSelectAll = AddItem(MSelectModify, QStringLiteral("&Alle auswählen"), QStringLiteral("Strg+A"),
+                         {QKeySequence(Qt::CTRL | Qt::Key_A)}, &TMainForm::MSelectAllClick);
+    MSelectNone = AddItem(MSelectModify, QStringLiteral("&Nichts auswählen"), QStringLiteral("Strg+D"),
+                          {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TMainForm::MSelectNoneClick);
+    MSelectInvert = AddItem(MSelectModify, QStringLiteral("Auswahl &umkehren"), QStringLiteral("Umsch+Strg+I"),
+                            {QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)}, &TMainForm::MSelectInvertClick);
+    MOperations = Popup->addMenu(QStringLiteral("Auswahl-&Operationen"));
+    MSelDelete = AddItem(MOperations, QStringLiteral("&Löschen"), QStringLiteral("F8"), {Qt::Key_F8},
+                         &TMainForm::MSelDeleteClick);
+    MSelCopy = AddItem(MOperations, QStringLiteral("In Ordner &kopieren"), QStringLiteral("F5"), {Qt::Key_F5},
+                       &TMainForm::MSelCopyClick);
+    MSelMove = AddItem(MOperations, QStringLiteral("In Ordner &verschieben"), QStringLiteral("F6"), {Qt::Key_F6},
+                       &TMainForm::MSelMoveClick);
+    N4 = MOperations->addSeparator();
+    MSetFolder = AddItem(MOperations, QStringLiteral("&Ordner auswählen ..."), QStringLiteral("F7"), {Qt::Key_F7},
+                         &TMainForm::MSetFolderClick);
+    MSelSave = AddItem(MOperations, QStringLiteral("Als Liste &speichern .."), QStringLiteral("F2"), {Qt::Key_F2},
+                       &TMainForm::MSelSaveClick);
+    N1 = Popup->addSeparator();
+    MZoom = AddItem(Popup, QStringLiteral("Auf Bildschirm &zoomen"), QStringLiteral("Z"), {Qt::Key_Z},
+                    &TMainForm::MZoomClick);
+    MShowStatus = AddItem(Popup, QStringLiteral("S&tatus anzeigen"), QStringLiteral("S"), {Qt::Key_S},
+                          &TMainForm::MShowStatusClick);
+    MNiceText = AddItem(Popup, QStringLiteral("Status t&ransparent anzeigen"), QStringLiteral("T"), {Qt::Key_T},
+                        &TMainForm::MNiceTextClick);
+    MFullPath = AddItem(Popup, QStringLiteral("Vollständigen &Pfad anzeigen"), QStringLiteral("P"), {Qt::Key_P},
+                        &TMainForm::MFullPathClick);
+    MSelectedOnly = AddItem(Popup, QStringLiteral("Nur &ausgewählte Bilder anzeigen"), QStringLiteral("O"),
+                            {Qt::Key_O}, &TMainForm::MSelectedOnlyClick);
+    MQuality = AddItem(Popup, QStringLiteral("Hohe &Qualität"), QStringLiteral("Q"), {Qt::Key_Q},
+                       &TMainForm::MQualityClick);
+    MRedraw = AddItem(Popup, QStringLiteral("Neu&zeichnen"), QStringLiteral("R"), {Qt::Key_R}, &TMainForm::MRedrawClick);
+    N3 = Popup->addSeparator();
+    MQuit = AddItem(Popup, QStringLiteral("&Beenden"), QStringLiteral("Esc"), {Qt::Key_Escape}, &TMainForm::MQuitClick);
+    for (QAction* item : {MList, MShowEXIF, MZoom, MShowStatus, MNiceText, MFullPath, MSelectedOnly, MQuality})
+        item->setCheckable(true);
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    // Arrives before a key is matched to a shortcut, so a disabled item's key does nothing.
+    if (e->type() == QEvent::ShortcutOverride)
+        PopupPopup();
+    return QWidget::event(e);
+}
+
+void TMainForm::PopupPopup()
+{
+    MList->setChecked(ListForm && ListForm->isVisible());
+    MShowEXIF->setChecked(EXIFForm && EXIFForm->isVisible());
+    const bool any = ImageCount() > 0;
+    MSelect->setEnabled(any);
+    MSelect->setChecked(any && CurrentIndex >= 0 && CurrentIndex < ImageCount() && Images[CurrentIndex].Selected);
+    MZoom->setChecked(ZoomToScreen);
+    MShowStatus->setChecked(ShowStatus);
+    MNiceText->setChecked(NiceText);
+    MFullPath->setChecked(FullPath);
+    MSelectedOnly->setChecked(SelectedOnly);
+    MQuality->setChecked(HighQuality);
+}
+
+// ---- Image list ----
+
+void TMainForm::OpenLocation(const QString& path)
+{
+    CurrentIndex = 0;
+    const imagelist::Location location = imagelist::ResolveLocation(path);
+    if (!location.ListFileName.isEmpty()) {
+        ReadListFile(location.Folder, location.ListFileName);
+    } else {
+        ScanFolder(location.Folder);
+        CurrentIndex = imagelist::IndexOfWanted(Images, location.Wanted);
+    }
+    CountText = imagelist::CountText(ImageCount());
+    if (ListForm)
+        ListForm->FillList();
+}
+
+void TMainForm::ScanFolder(const QString& folder)
+{
+    std::vector<imagelist::ImageEntry> entries = imagelist::ListJpegFiles(folder);
+    if (entries.empty())
+        Images.clear();
+    else
+        SortAndInstall(std::move(entries));
+}
+
+void TMainForm::ReadListFile(const QString& folder, const QString& fileName)
+{
+    std::optional<std::vector<imagelist::ImageEntry>> entries = imagelist::ReadListFile(folder + fileName);
+    if (!entries) {
+        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
+        return;
+    }
+    Images = std::move(*entries);
+}
+
+void TMainForm::SortAndInstall(std::vector<imagelist::ImageEntry> entries)
+{
+    imagelist::SortByName(entries);
+    Images = std::move(entries);
+    CountText = imagelist::CountText(ImageCount());
+}
+
+void TMainForm::InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex)
+{
+    Images = std::move(images);
+    CurrentIndex = currentIndex;
+    CountText = imagelist::CountText(ImageCount());
+    if (ListForm)
+        ListForm->FillList();
+}
+
+void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
+{
+    imagelist::ModifySelection(Images, keepMarked, markUnmarked);
+    update();
+    if (ListForm)
+        ListForm->RepaintList();
+}
+
+// ---- Rendering ----
+
+void TMainForm::GoToImage(int index)
+{
+    if (Images.empty()) {
+        RenderImage(QString());
+        repaint();
+        return;
+    }
+    CurrentIndex = std::clamp(index, 0, ImageCount() - 1);
+    RenderImage(Images[CurrentIndex].FullPath());
+    if (ListForm)
+        ListForm->SelectRow(CurrentIndex);
+    repaint();
+}
+
+void TMainForm::RenderImage(const QString& path)
+{
+    CurrentFile = path;
+    if (EXIFForm)
+        EXIFForm->UpdateInfo();
+    SizeText = viewer::RenderScreenPicture(path, HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast,
+                                           ZoomToScreen, Logo, BackBuffer);
+}
+
+void TMainForm::DrawLogo()
+{
+    viewer::DrawLogo(BackBuffer, Logo, {LogoLeft, LogoTop});
+    SizeText.clear();
+}
+
+void TMainForm::paintEvent(QPaintEvent*)
+{
+    FormPaint();
+}
+
+void TMainForm::FormPaint()
+{
+    QPainter painter(this);
+    // One copy of the whole picture, 1:1 on the device pixels.
+    painter.drawImage(QRectF(0, 0, ScreenWidth / PixelRatio, ScreenHeight / PixelRatio), BackBuffer);
+    if (ShowStatus) {
+        if (Images.empty()) {
+            DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
+        } else if (CurrentIndex >= 0 && CurrentIndex < ImageCount()) {
+            DrawStatusText(painter, 5, 3,
+                           viewer::StatusLine(Images[CurrentIndex], CurrentIndex, CountText, FullPath, SizeText));
+        }
+    }
+    if (!StatusMessage.isEmpty()) {
+        DrawStatusText(painter, 5, MessageTop, StatusMessage);
+        StatusMessage.clear();
+    }
+}
+
+void TMainForm::DrawStatusText(QPainter& painter, int x, int y, const QString& text)
+{
+    const QFontMetrics metrics(font());
+    const int baseline = y + metrics.ascent();
+    painter.setFont(font());
+    if (NiceText) {
+        painter.setPen(Qt::black);
+        painter.drawText(x + 1, baseline, text);
+        painter.drawText(x, baseline + 1, text);
+        painter.drawText(x + 1, baseline + 1, text);
+    } else {
+        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), Qt::black);
+    }
+    painter.setPen(Qt::white);
+    painter.drawText(x, baseline, text);
+}
+
+// ---- Window events ----
+
+void TMainForm::showEvent(QShowEvent* e)
+{
+    setAcceptDrops(true);
+    QWidget::showEvent(e);
+}
+
+void TMainForm::hideEvent(QHideEvent* e)
+{
+    setAcceptDrops(false);
+    QWidget::hideEvent(e);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    // Only the first dropped item counts.
+    FormDropFiles(urls.isEmpty() ? QString() : imagelist::ToHostPath(urls.first().toLocalFile()));
+    e->acceptProposedAction();
+}
+
+void TMainForm::FormDropFiles(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    OpenLocation(path);
+    GoToImage(CurrentIndex);
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* e)
+{
+    Popup->exec(e->globalPos());
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+    // The tool windows must not keep the program alive.
+    QCoreApplication::quit();
+}
+
+void TMainForm::FormClose()
+{
+    resize(116, 27);
+}
+
+// ---- Commands ----
+
+void TMainForm::MPrevImageClick()
+{
+    if (auto previous = imagelist::StepIndex(Images, CurrentIndex, -1, SelectedOnly)) {
+        GoToImage(*previous);
+    } else {
+        StatusMessage = QStringLiteral("Keine weiteren Bilder.");
+        update();
+    }
+}
+
+void TMainForm::MNextImageClick()
+{
+    if (auto next = imagelist::StepIndex(Images, CurrentIndex, +1, SelectedOnly)) {
+        GoToImage(*next);
+    } else {
+        StatusMessage = QStringLiteral("Keine weiteren Bilder.");
+        update();
+    }
+}
+
+void TMainForm::MListClick()
+{
+    if (ListForm)
+        ListForm->setVisible(!ListForm->isVisible());
+}
+
+void TMainForm::MShowEXIFClick()
+{
+    if (EXIFForm)
+        EXIFForm->setVisible(!EXIFForm->isVisible());
+}
+
+void TMainForm::MReOpenClick()
+{
+    if (!OpenDialog) {
+        OpenDialog = new QFileDialog(this, QStringLiteral("Datei oder Ordner auswählen"));
+        OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+        OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+        OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // The path must exist, the file need not: a name that does not exist opens the folder.
+        OpenDialog->setFileMode(QFileDialog::AnyFile);
+        // The last group in parentheses is the pattern; the caption before it is what is shown.
+        OpenDialog->setNameFilters({QStringLiteral("JPEG-Bilder und -Listen (*.jpg,*.il) (*.jpg *.il)"),
+                                    QStringLiteral("JPEG-Dateien (*.jpg) (*.jpg)"),
+                                    QStringLiteral("Bilderliste (*.il) (*.il)"), QStringLiteral("Alle Dateien (*)")});
+        OpenDialog->setDefaultSuffix(QStringLiteral("jpg"));
+    }
+    OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
+    if (!Images.empty()) {
+        const imagelist::ImageEntry& entry = Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)];
+        OpenDialog->setDirectory(entry.Folder);
+        OpenDialog->selectFile(entry.FullPath());
+    } else {
+        OpenDialog->setDirectory(QDir::currentPath());
+        OpenDialog->selectFile(QString());
+    }
+    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+        return;
+    const QString chosen = imagelist::ToHostPath(OpenDialog->selectedFiles().first());
+    // The working folder follows the dialog, as the fall-back folder for names that do not exist.
+    QDir::setCurrent(OpenDialog->directory().absolutePath());
+    OpenLocation(chosen);
+    GoToImage(CurrentIndex);
+}
+
+void TMainForm::MSearchClick()
+{
+    if (SearchForm)
+        SearchForm->exec();
+}
+
+void TMainForm::MSelectClick()
+{
+    if (Images.empty() || CurrentIndex < 0 || CurrentIndex >= ImageCount())
+        return;
+    Images[CurrentIndex].Selected = !Images[CurrentIndex].Selected;
+    update();
+    if (ListForm)
+        ListForm->RepaintList();
+}
+
+void TMainForm::MSelectAllClick()
+{
+    ModifySelection(true, true);
+}
+
+void TMainForm::MSelectNoneClick()
+{
+    ModifySelection(false, false);
+}
+
+void TMainForm::MSelectInvertClick()
+{
+    ModifySelection(false, true);
+}
+
+namespace {
+
+void ShowError(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+}  // namespace
+
+void TMainForm::MSelSaveClick()
+{
+    const bool anyMarked = std::any_of(Images.begin(), Images.end(), [](const auto& e) { return e.Selected; });
+    if (!anyMarked) {
+        ShowError(this, QStringLiteral("Es sind gar keine Bilder ausgewählt!"));
+        return;
+    }
+    if (!SaveListDlg) {
+        SaveListDlg = new QFileDialog(this, QStringLiteral("Liste speichern unter"));
+        SaveListDlg->setOption(QFileDialog::DontUseNativeDialog);
+        SaveListDlg->setAcceptMode(QFileDialog::AcceptSave);
+        SaveListDlg->setFileMode(QFileDialog::AnyFile);
+        SaveListDlg->setNameFilters({QStringLiteral("Bilderlisten (*.il)")});
+        SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
+    }
+    const QStringList chosenBefore = SaveListDlg->selectedFiles();
+    if (CurrentIndex >= 0 && CurrentIndex < ImageCount() && !Images[CurrentIndex].Folder.isEmpty())
+        SaveListDlg->setDirectory(Images[CurrentIndex].Folder);
+    // A path chosen earlier in this run decides the folder the dialog opens in.
+    if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute() &&
+        !QFileInfo(chosenBefore.first()).isDir())
+        SaveListDlg->selectFile(chosenBefore.first());
+    if (SaveListDlg->exec() != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
+        return;
+    const QString path = imagelist::ToHostPath(SaveListDlg->selectedFiles().first());
+    if (!imagelist::WriteListFile(path, Images))
+        ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
+}
+
+void TMainForm::MZoomClick()
+{
+    ZoomToScreen = !ZoomToScreen;
+    GoToImage(CurrentIndex);
+}
+
+void TMainForm::MShowStatusClick()
+{
+    ShowStatus = !ShowStatus;
+    update();
+}
+
+void TMainForm::MNiceTextClick()
+{
+    NiceText = !NiceText;
+    update();
+}
+
+void TMainForm::MFullPathClick()
+{
+    FullPath = !FullPath;
+    update();
+    if (ListForm)
+        ListForm->RepaintList();
+}
+
+void TMainForm::MSelectedOnlyClick()
+{
+    SelectedOnly = !SelectedOnly;
+}
+
+void TMainForm::MQualityClick()
+{
+    HighQuality = !HighQuality;
+    StatusMessage = HighQuality ? QStringLiteral("Bilddecoder: Hohe Qualität")
+                                : QStringLiteral("Bilddecoder: Hohe Geschwindigkeit");
+    GoToImage(CurrentIndex);
+}
+
+void TMainForm::MRedrawClick()
+{
+    repaint();
+}
+
+void TMainForm::MQuitClick()
+{
+    close();
+}

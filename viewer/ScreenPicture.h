@@ -1,0 +1,24 @@
+#pragma once
+
+#include "viewer/JpegDecoder.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+namespace viewer {
+
+// Where the logo stands on a screen: horizontally centred, its top 31 pixels above the
+// middle (768 high -> 353).
+[[nodiscard]] QPoint LogoPosition(int screenWidth, int screenHeight, int logoWidth);
+
+// Clears the picture to black and draws the logo unscaled at `position`.
+void DrawLogo(QImage& buffer, const QImage& logo, QPoint position);
+
+// Draws what the viewer shows for the JPEG file at `path` into `buffer` (the whole screen):
+// the picture fitted and centred on black, or the logo when the path is empty or the file
+// cannot be decoded. Returns the size text, empty when the logo is shown.
+[[nodiscard]] QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo,
+                                          QImage& buffer);
+
+}  // namespace viewer

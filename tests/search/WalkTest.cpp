@@ -1,6 +1,6 @@
 #include "search/Walk.h"
 
-#include "QStringPrint.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,277 @@
+#include "search/Search.h"
+
+#include "imagelist/ImageList.h"
+#include "imagelist/Paths.h"
+#include "overview/List.h"
+#include "search/SThread.h"
+#include "search/Walk.h"
+#include "viewer/Main.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+TSearchForm* SearchForm = nullptr;
+
+namespace {
+
+constexpr int DesignWidth = 363;
+constexpr int DesignHeight = 265;
+
+}  // namespace
+
+TSearchForm::TSearchForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    SearchForm = this;
+    setWindowTitle(QStringLiteral("Bilder suchen"));
+
+    // Created in tab order; the labels and Info take no focus.
+    BSearch = Place(new QPushButton(QStringLiteral("&Suchen"), this), {288, 0, 75, 25}, Top | Right);
+    BAccept = Place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), {288, 28, 75, 25}, Top | Right);
+    BAccept->setEnabled(false);
+    BCancel = Place(new QPushButton(QStringLiteral("&Abbrechen"), this), {288, 88, 75, 25}, Top | Right);
+    EName = Place(new QLineEdit(this), {0, 14, 281, 21}, Left | Top | Right);
+    CPFirst = Place(new QRadioButton(QStringLiteral("Am &Beginn"), this), {0, 35, 145, 17}, Left | Top);
+    CPAny = Place(new QRadioButton(QStringLiteral("An b&eliebiger Stelle"), this), {144, 35, 137, 17}, Left | Top);
+    CPAny->setChecked(true);
+    EPath = Place(new QLineEdit(this), {0, 70, 281, 21}, Left | Top | Right);
+    BBrowse = Place(new QPushButton(QStringLiteral("&Durchsuchen ..."), this), {184, 92, 97, 21}, Top | Right);
+    CSubFolders = Place(new QCheckBox(QStringLiteral("&Unterordner einschließen"), this), {0, 94, 183, 17},
+                        Left | Top | Right);
+    CSubFolders->setChecked(true);
+    Info = Place(new QLabel(QStringLiteral("noch keine Suchergebnisse"), this), {0, 120, 363, 21}, Left | Top | Right);
+    Info->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Info->setAlignment(Qt::AlignCenter);
+    FileList = Place(new QListWidget(this), {0, 143, 363, 122}, Left | Top | Right | Bottom);
+    FileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line of text: the view need not measure 100,000 rows one by one.
+    FileList->setUniformItemSizes(true);
+    CSort = Place(new QCheckBox(QStringLiteral("sortieren"), this), {288, 54, 73, 17}, Top | Right);
+    CSort->setChecked(true);
+
+    LName = new QLabel(QStringLiteral("Gesuchter &Name:"), this);
+    LName->setBuddy(EName);
+    LPath = new QLabel(QStringLiteral("Start&ordner:"), this);
+    LPath->setBuddy(EPath);
+
+    QWidget* previous = BSearch;
+    for (QWidget* next : {(QWidget*)BAccept, (QWidget*)BCancel, (QWidget*)EName, (QWidget*)CPFirst, (QWidget*)CPAny,
+                          (QWidget*)EPath, (QWidget*)BBrowse, (QWidget*)CSubFolders, (QWidget*)FileList,
+                          (QWidget*)CSort}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    // Enter only presses a button that has the focus, as in any plain window.
+    for (QPushButton* button : {BSearch, BAccept, BCancel, BBrowse})
+        button->setAutoDefault(false);
+
+    SetFolderDlg = new QFileDialog(this, QStringLiteral("Ordner auswählen"));
+    SetFolderDlg->setAcceptMode(QFileDialog::AcceptSave);
+    SetFolderDlg->setFileMode(QFileDialog::AnyFile);
+    // Nothing is ever written to the chosen name, so there is nothing to confirm.
+    SetFolderDlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    SetFolderDlg->setSizeGripEnabled(true);
+
+    connect(BSearch, &QPushButton::clicked, this, &TSearchForm::BSearchClick);
+    connect(BAccept, &QPushButton::clicked, this, &TSearchForm::BAcceptClick);
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BBrowse, &QPushButton::clicked, this, &TSearchForm::BBrowseClick);
+    // The worker may be waiting for a step when the event loop ends for good.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TSearchForm::EndSearchNow);
+
+    FormCreate();
+    resize(DesignWidth, DesignHeight);
+    // The outer size never gets below 310 x 168; a typical frame takes 16 x 39 of that.
+    setMinimumSize(310 - 16, 168 - 39);
+}
+
+TSearchForm::~TSearchForm()
+{
+    EndSearchNow();
+    if (SearchForm == this)
+        SearchForm = nullptr;
+}
+
+template <typename Control>
+Control* TSearchForm::Place(Control* control, QRect design, int anchors)
+{
+    control->setGeometry(design);
+    control->installEventFilter(this);
+    Layout.push_back({control, design, anchors});
+    return control;
+}
+
+void TSearchForm::FormCreate()
+{
+    if (MainForm)
+        setFont(MainForm->font());
+    for (QLabel* label : {LName, LPath}) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    // The labels size themselves to their bold text.
+    Place(LName, QRect(QPoint(0, 0), LName->sizeHint()), Left | Top);
+    Place(LPath, QRect(QPoint(0, 56), LPath->sizeHint()), Left | Top);
+}
+
+void TSearchForm::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    const int dx = width() - DesignWidth;
+    const int dy = height() - DesignHeight;
+    for (const Anchored& item : Layout) {
+        QRect r = item.Design;
+        if (item.Anchors & Right) {
+            if (item.Anchors & Left)
+                r.setWidth(std::max(0, r.width() + dx));
+            else
+                r.moveLeft(r.left() + dx);
+        }
+        if (item.Anchors & Bottom) {
+            if (item.Anchors & Top)
+                r.setHeight(std::max(0, r.height() + dy));
+            else
+                r.moveTop(r.top() + dy);
+        }
+        item.Control->setGeometry(r);
+    }
+    FormResize();
+}
+
+void TSearchForm::FormResize()
+{
+    // The two radio buttons share the width of the name field: 363 - 84 = 279, / 2 truncates to 139.
+    const int w = (width() - 84) / 2;
+    CPFirst->setGeometry(0, CPFirst->y(), w, CPFirst->height());
+    CPAny->setGeometry(EName->width() - w, CPAny->y(), w, CPAny->height());
+}
+
+void TSearchForm::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QDialog::showEvent(e);
+}
+
+void TSearchForm::FormShow()
+{
+    if (!EPath->text().isEmpty() || !MainForm)
+        return;
+    const bool haveImage = MainForm->CurrentIndex >= 0 && MainForm->CurrentIndex < MainForm->ImageCount();
+    const QString folder = haveImage ? MainForm->Images[MainForm->CurrentIndex].Folder : MainForm->TargetFolder;
+    EPath->setText(search::FolderForDisplay(folder));
+}
+
+void TSearchForm::keyPressEvent(QKeyEvent* e)
+{
+    if (!FormKeyPress(e->key()))
+        QDialog::keyPressEvent(e);
+}
+
+bool TSearchForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(e)->key()))
+        return true;
+    return QDialog::eventFilter(watched, e);
+}
+
+bool TSearchForm::FormKeyPress(int key)
+{
+    if (key != Qt::Key_Escape)
+        return false;
+    if (Searching)
+        SearchThread->requestInterruption();
+    else
+        reject();
+    return true;
+}
+
+void TSearchForm::BSearchClick()
+{
+    if (Searching) {
+        SearchThread->requestInterruption();
+        return;
+    }
+    BSearch->setText(QStringLiteral("&Stop"));
+    BAccept->setEnabled(false);
+    BCancel->setEnabled(false);
+    FileList->clear();
+
+    auto* thread = new TSearchThread(this);
+    thread->StartFolder = EPath->text();
+    thread->NamePattern = imagelist::AsciiUpper(EName->text());
+    thread->AtStart = CPFirst->isChecked();
+    thread->IncludeSubfolders = CSubFolders->isChecked();
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    SearchThread = thread;
+    Searching = true;
+    thread->start();
+}
+
+void TSearchForm::BAcceptClick()
+{
+    const int rows = FileList->count();
+    if (rows == 0) {
+        MainForm->InstallList({}, 0);
+    } else {
+        std::vector<imagelist::ImageEntry> entries;
+        FillEntries(entries);
+        const QList<QListWidgetItem*> selected = FileList->selectedItems();
+        const int row = selected.isEmpty() ? 0 : FileList->row(selected.first());
+        if (CSort->isChecked()) {
+            const imagelist::ImageEntry wanted = entries[row];
+            MainForm->SortAndInstall(std::move(entries));
+            const auto& images = MainForm->Images;
+            MainForm->CurrentIndex = int(std::find(images.begin(), images.end(), wanted) - images.begin());
+            if (ListForm)
+                ListForm->FillList();
+        } else {
+            MainForm->InstallList(std::move(entries), row);
+        }
+    }
+    MainForm->GoToImage(MainForm->CurrentIndex);
+    accept();
+}
+
+void TSearchForm::FillEntries(std::vector<imagelist::ImageEntry>& entries) const
+{
+    entries.clear();
+    entries.reserve(FileList->count());
+    for (int i = 0; i < FileList->count(); ++i) {
+        const imagelist::SplitPath parts = imagelist::SplitFolderAndName(FileList->item(i)->text());
+        entries.push_back({parts.Folder, parts.Name, false});
+    }
+}
+
+void TSearchForm::BBrowseClick()
+{
+    SetFolderDlg->setDirectory(EPath->text());
+    SetFolderDlg->selectFile(QStringLiteral("Dateiname ist egal"));
+    if (SetFolderDlg->exec() != QDialog::Accepted || SetFolderDlg->selectedFiles().isEmpty())
+        return;
+    // Only the folder of the choice counts; the name was a placeholder.
+    const QString chosen = imagelist::ToHostPath(SetFolderDlg->selectedFiles().first());
+    EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(chosen).Folder));
+}
+
+void TSearchForm::EndSearchNow()
+{
+    if (!SearchThread)
+        return;
+    SearchThread->requestInterruption();
+    // The worker may sit in a step that no event loop will run any more: dropping the
+    // queued step releases it, and it sees the stop right after.
+    while (!SearchThread->wait(5))
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    delete SearchThread.data();
+    Searching = false;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "imagelist/ImageEntry.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QRect>
+
+#include <vector>
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class TSearchThread;
+
+// The modal search window: walks a folder tree for JPEG files by name on a worker thread
+// and takes the results over as the main window's image list.
+class TSearchForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TSearchForm(QWidget* parent = nullptr);
+    ~TSearchForm() override;
+
+    QLabel* LName = nullptr;
+    QLineEdit* EName = nullptr;
+    QRadioButton* CPFirst = nullptr;
+    QRadioButton* CPAny = nullptr;
+    QLabel* LPath = nullptr;
+    QLineEdit* EPath = nullptr;
+    QPushButton* BBrowse = nullptr;
+    QCheckBox* CSubFolders = nullptr;
+    QPushButton* BSearch = nullptr;
+    QPushButton* BAccept = nullptr;
+    QCheckBox* CSort = nullptr;
+    QPushButton* BCancel = nullptr;
+    QLabel* Info = nullptr;
+    QListWidget* FileList = nullptr;
+    QFileDialog* SetFolderDlg = nullptr;
+
+    // True from the start of a search until its thread's final report.
+    bool Searching = false;
+    // The running search; used for stop requests only while Searching is set. Guarded,
+    // because the thread frees itself once it ends.
+    QPointer<TSearchThread> SearchThread;
+
+    void BSearchClick();
+    void BAcceptClick();
+    void BBrowseClick();
+    // Handles Esc, seen before any control: stops a running search, otherwise closes the
+    // window. True when the key was used.
+    bool FormKeyPress(int key);
+    // One entry per row of FileList, in row order: the folder up to and including the last
+    // separator, the name after it, both whole, unmarked.
+    void FillEntries(std::vector<imagelist::ImageEntry>& entries) const;
+
+    // Stops a running search and waits for its thread to end, without letting any more of
+    // its steps run. For the end of the program, when no event loop will serve the steps.
+    void EndSearchNow();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    void FormShow();
+
+    enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+    // Places a control at its design rectangle and keeps its distance to the anchored edges.
+    template <typename Control>
+    Control* Place(Control* control, QRect design, int anchors);
+    struct Anchored {
+        QWidget* Control;
+        QRect Design;
+        int Anchors;
+    };
+    std::vector<Anchored> Layout;
+};
+
+extern TSearchForm* SearchForm;

@@ -1,0 +1,272 @@
+#include "overview/List.h"
+
+#include "imagelist/ImageList.h"
+#include "overview/RowText.h"
+#include "viewer/Main.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TListForm* ListForm = nullptr;
+
+namespace {
+
+constexpr int DesignedWidth = 185;
+constexpr int DesignedHeight = 430;
+constexpr int NumberRight = 21;
+constexpr int MarkLeft = 23;
+constexpr int TextLeft = 30;
+
+[[nodiscard]] int ImageCount()
+{
+    return MainForm ? MainForm->ImageCount() : 0;
+}
+
+}  // namespace
+
+// ---- Model ----
+
+int TListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Rows;
+}
+
+QVariant TListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
+        return {};
+    return MainForm->Images[std::size_t(index.row())].FullPath();
+}
+
+void TListModel::Reset()
+{
+    beginResetModel();
+    Rows = ImageCount();
+    endResetModel();
+}
+
+void TListModel::BeginRemoveRow(int row)
+{
+    beginRemoveRows({}, row, row);
+}
+
+void TListModel::EndRemoveRow()
+{
+    --Rows;
+    endRemoveRows();
+}
+
+// ---- Delegate ----
+
+TListDelegate::TListDelegate(TListForm* form) : QStyledItemDelegate(form), Form(form) {}
+
+void TListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Form->ListBoxDrawItem(painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
+}
+
+QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    // The width does not matter: a top-to-bottom list stretches every row to the viewport.
+    return {1, TListForm::RowHeight};
+}
+
+// ---- Form ----
+
+TListForm::TListForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    ListForm = this;
+    setWindowTitle(QStringLiteral("Bildübersicht"));
+    resize(DesignedWidth, DesignedHeight);
+
+    Model = new TListModel(this);
+    ListBox = new QListView(this);
+    ListBox->setFrameShape(QFrame::NoFrame);
+    ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One fixed row height lets the view place 100,000 rows without asking each one.
+    ListBox->setUniformItemSizes(true);
+    ListBox->setItemDelegate(new TListDelegate(this));
+    ListBox->setModel(Model);
+    ListBox->installEventFilter(this);
+    connect(ListBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!SelectingRow && current.isValid())
+                    ListBoxClick(current.row());
+            });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListBox);
+
+    FormCreate();
+}
+
+TListForm::~TListForm()
+{
+    if (ListForm == this)
+        ListForm = nullptr;
+}
+
+void TListForm::FormCreate()
+{
+    if (MainForm)
+        setFont(MainForm->font());
+    FillList();
+}
+
+void TListForm::FillList()
+{
+    int widest = 0;
+    const QFontMetrics metrics(font());
+    for (int i = 0; i < ImageCount(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(MainForm->Images[std::size_t(i)].Name));
+    {
+        const QScopedValueRollback quiet(SelectingRow, true);
+        Model->Reset();
+    }
+    SelectRow(MainForm ? MainForm->CurrentIndex : -1);
+    PathColumn = widest + overview::PathColumnGap;
+}
+
+void TListForm::SelectRow(int index)
+{
+    // The main window calls this after it has shown the image; a flag rather than blocking
+    // the selection model's signals, because the view repaints the old and new row through
+    // those same signals.
+    const QScopedValueRollback quiet(SelectingRow, true);
+    QItemSelectionModel* selection = ListBox->selectionModel();
+    if (index < 0 || index >= Model->rowCount()) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex row = Model->index(index);
+    selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    ListBox->scrollTo(row);
+}
+
+void TListForm::RepaintList()
+{
+    ListBox->viewport()->update();
+}
+
+void TListForm::ListBoxClick(int row)
+{
+    if (MainForm)
+        MainForm->GoToImage(row);
+}
+
+void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect, bool selected)
+{
+    const QPalette& palette = ListBox->palette();
+    painter->save();
+    painter->setClipRect(rect);
+    painter->fillRect(rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    if (index < 0 || index >= ImageCount()) {
+        painter->restore();
+        return;
+    }
+
+    const imagelist::ImageEntry& entry = MainForm->Images[std::size_t(index)];
+    const QFontMetrics metrics(painter->font());
+    const int baseline = rect.top() + 1 + metrics.ascent();
+    const auto drawAt = [&](int x, const QString& text) { painter->drawText(rect.left() + x, baseline, text); };
+
+    painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QString number = overview::RowNumberText(index);
+    drawAt(NumberRight - metrics.horizontalAdvance(number), number);
+    if (entry.Selected)
+        drawAt(MarkLeft, QStringLiteral("•"));
+    if (MainForm->FullPath) {
+        drawAt(TextLeft, entry.FullPath());
+    } else {
+        drawAt(TextLeft, entry.Name);
+        painter->setPen(selected ? palette.color(QPalette::Light)
+                                 : palette.color(QPalette::Disabled, QPalette::Text));
+        drawAt(PathColumn, entry.FullPath());
+    }
+    painter->restore();
+}
+
+bool TListForm::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    case Qt::Key_Space:
+        if (MainForm)
+            MainForm->MSelectClick();
+        return true;
+    case Qt::Key_Delete:
+        RemoveCurrent();
+        return true;
+    case Qt::Key_P:
+        if (MainForm)
+            MainForm->MFullPathClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TListForm::RemoveCurrent()
+{
+    if (ImageCount() < 1)
+        return;
+    const int removed = MainForm->CurrentIndex;
+    if (removed < 0 || removed >= ImageCount())
+        return;
+
+    {
+        // The view moves its selection off the vanishing row; that is no choice of the user.
+        const QScopedValueRollback quiet(SelectingRow, true);
+        Model->BeginRemoveRow(removed);
+        MainForm->Images.erase(MainForm->Images.begin() + removed);
+        Model->EndRemoveRow();
+    }
+    const int count = MainForm->ImageCount();
+    if (MainForm->CurrentIndex >= count)
+        MainForm->CurrentIndex = count - 1;  // -1 once the last entry is gone
+    MainForm->CountText = imagelist::CountText(count);
+    MainForm->GoToImage(MainForm->CurrentIndex);
+    SelectRow(MainForm->CurrentIndex);
+}
+
+bool TListForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's keys come first; every other key keeps the list's own navigation.
+    if (watched == ListBox && event->type() == QEvent::KeyPress
+        && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TListForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!FormKeyDown(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+void TListForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!SizeAdjusted) {
+        // The designed size is the outer size; the frame is known only once the window is up.
+        SizeAdjusted = true;
+        const QSize frame = frameGeometry().size() - size();
+        resize(DesignedWidth - frame.width(), DesignedHeight - frame.height());
+    }
+    // Scrolling to a row while hidden may not have taken effect.
+    if (const QModelIndex current = ListBox->currentIndex(); current.isValid())
+        ListBox->scrollTo(current);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QListView;
+class QPainter;
+class TListForm;
+
+// The rows of the overview, read straight from the main window's list: row i is
+// MainForm->Images[i]. Holds no copy, so a rebuilt list needs Reset().
+class TListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    // The display text of a row is the entry's full path.
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+    // Tells the view that the whole list was replaced.
+    void Reset();
+    // Tells the view that the entry at `row` is leaving; call EndRemoveRow once it is gone.
+    void BeginRemoveRow(int row);
+    void EndRemoveRow();
+
+private:
+    // The number of rows the view was told about; it follows the list at every reset.
+    int Rows = 0;
+};
+
+// Draws every row through the form's ListBoxDrawItem, at a fixed height of 16 pixels.
+class TListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit TListDelegate(TListForm* form);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TListForm* Form;
+};
+
+// The overview tool window: one row per image of the main window's list, with its number,
+// its mark and its name (or full path). Choosing a row shows that image.
+class TListForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TListForm(QWidget* parent = nullptr);
+    ~TListForm() override;
+
+    static constexpr int RowHeight = 16;
+
+    QListView* ListBox = nullptr;
+    TListModel* Model = nullptr;
+    // Where the grey full path starts in name mode: the widest name plus 38.
+    int PathColumn = 38;
+
+    // Rebuilds every row from the main window's list and selects the current one.
+    void FillList();
+    // Selects row `index` (none when outside the list) without showing that image again.
+    void SelectRow(int index);
+    // Repaints the rows after marks or the path display changed.
+    void RepaintList();
+
+    // Shows the image of the row the user chose.
+    void ListBoxClick(int row);
+    // Draws row `index` into `rect`; `selected` is the highlighted row.
+    void ListBoxDrawItem(QPainter* painter, int index, const QRect& rect, bool selected);
+    // The window's keys: Enter and Esc hide it, Space marks, Delete removes, P switches the
+    // path display. True when the key was one of them; modifiers are not looked at.
+    bool FormKeyDown(int key);
+    // Drops the current entry from the list (the file stays on disk).
+    void RemoveCurrent();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+
+    // Set while the program itself moves the selection, so that only the user's choices
+    // show an image.
+    bool SelectingRow = false;
+    bool SizeAdjusted = false;
+};
+
+extern TListForm* ListForm;

@@ -1,0 +1,333 @@
+#include "fileops/Overwrite.h"
+
+#include "fileops/FileSystem.h"
+#include "fileops/Preview.h"
+#include "viewer/Main.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QToolButton>
+
+#include <algorithm>
+
+TOverwriteForm* OverwriteForm = nullptr;
+
+namespace {
+
+// Above this outer width the dialog counts as extended.
+constexpr int ExtendedThreshold = 393;
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A label of fixed size: a long path is cut at its right edge instead of widening the window.
+QLabel* MakeFixedLabel(QWidget* parent, const QRect& place)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QFrame* MakeLeftLine(QWidget* parent, int left, int top)
+{
+    auto* bevel = new QFrame(parent);
+    bevel->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    bevel->setGeometry(left, top, 4, 29);
+    return bevel;
+}
+
+template <typename Button>
+Button* MakeButton(QWidget* parent, const QString& caption, const QRect& place)
+{
+    auto* button = new Button(caption, parent);
+    button->setGeometry(place);
+    return button;
+}
+
+}  // namespace
+
+TUpDown::TUpDown(int min, int max, int position, QWidget* parent)
+    : QWidget(parent), Min(min), Max(max), Pos(std::clamp(position, min, max)), Up(new QToolButton(this)),
+      Down(new QToolButton(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    Up->setArrowType(Qt::UpArrow);
+    Down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {Up, Down}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+    }
+    connect(Up, &QToolButton::clicked, this, [this] { SetPosition(Pos + 1); });
+    connect(Down, &QToolButton::clicked, this, [this] { SetPosition(Pos - 1); });
+}
+
+void TUpDown::SetPosition(int position)
+{
+    position = std::clamp(position, Min, Max);
+    if (position == Pos)
+        return;
+    Pos = position;
+    emit PositionChanged(Pos);
+}
+
+void TUpDown::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Up)
+        SetPosition(Pos + 1);
+    else if (e->key() == Qt::Key_Down)
+        SetPosition(Pos - 1);
+    else
+        QWidget::keyPressEvent(e);
+}
+
+TOverwriteForm::TOverwriteForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
+{
+    OverwriteForm = this;
+
+    DestBevel1 = MakeLeftLine(this, 2, 16);
+    DestBevel2 = MakeLeftLine(this, 5, 16);
+    SourceBevel1 = MakeLeftLine(this, 2, 64);
+    SourceBevel2 = MakeLeftLine(this, 5, 64);
+    ActionBevel = new QFrame(this);
+    ActionBevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    ActionBevel->setGeometry(2, 120, 275, 125);
+
+    Label1 = MakeLabel(this, QStringLiteral("Die Datei"), 2, 0);
+    LDestName = MakeFixedLabel(this, {10, 16, 267, 13});
+    LDestInfo = MakeLabel(this, QString(), 10, 32);
+    BShowDest = MakeButton<QPushButton>(this, QStringLiteral("&Anzeigen"), {216, 28, 59, 17});
+    Label2 = MakeLabel(this, QStringLiteral("soll durch die Datei"), 2, 48);
+    LSourceName = MakeFixedLabel(this, {10, 64, 267, 13});
+    LSourceInfo = MakeLabel(this, QString(), 10, 80);
+    Label3 = MakeLabel(this, QStringLiteral("überschrieben werden."), 2, 96);
+
+    MOverwrite = MakeButton<QRadioButton>(this, QStringLiteral("&Zieldatei überschreiben"), {4, 128, 261, 17});
+    MCreateSuffix =
+        MakeButton<QRadioButton>(this, QStringLiteral("Zufälliges Namens&suffix erstellen"), {4, 152, 181, 17});
+    MCreateSuffix->setChecked(true);
+    BExtend = MakeButton<QPushButton>(this, QStringLiteral("Erweitert &>>"), {188, 150, 75, 21});
+    MRename = MakeButton<QRadioButton>(this, QStringLiteral("Datei &umbenennen in:"), {4, 176, 261, 17});
+    ENewName = new QLineEdit(this);
+    ENewName->setGeometry(20, 192, 241, 21);
+    ENewName->setEnabled(false);
+    MIgnore = MakeButton<QRadioButton>(this, QStringLiteral("Datei &ignorieren"), {4, 220, 253, 17});
+    BOK = MakeButton<QPushButton>(this, QStringLiteral("O&K"), {201, 248, 75, 25});
+    BOK->setDefault(true);
+
+    SettingsBox = new QGroupBox(QStringLiteral("Suffixgenerator-Einstellungen"), this);
+    SettingsBox->setGeometry(284, 0, 209, 245);
+    LSuffixStart = MakeLabel(SettingsBox, QStringLiteral("Anfang:"), 8, 27);
+    ESuffixStart = new QLineEdit(QStringLiteral("-"), SettingsBox);
+    ESuffixStart->setGeometry(48, 24, 153, 21);
+    LSuffixEnd = MakeLabel(SettingsBox, QStringLiteral("Ende:"), 8, 51);
+    ESuffixEnd = new QLineEdit(SettingsBox);
+    ESuffixEnd->setGeometry(48, 48, 153, 21);
+    LSuffixLength = MakeLabel(SettingsBox, QStringLiteral("Stellen:"), 8, 83);
+    ESuffixLength = new QLineEdit(QStringLiteral("2"), SettingsBox);
+    ESuffixLength->setGeometry(48, 80, 21, 21);
+    ESuffixLength->setReadOnly(true);
+    CSuffixLength = new TUpDown(0, fileops::MaxSuffixLength, 2, SettingsBox);
+    CSuffixLength->setGeometry(69, 80, 15, 21);
+    LCharacterType = MakeLabel(SettingsBox, QStringLiteral("Art der Zeichen:"), 8, 112);
+    const auto kind = [this](const QString& caption, const QString& chars, int top, QLabel*& label) {
+        auto* radio = MakeButton<QRadioButton>(SettingsBox, caption, {16, top, 137, 17});
+        label = MakeFixedLabel(SettingsBox, {153, top + 1, 54, 13});
+        label->setText(chars);
+        return radio;
+    };
+    GNumbers = kind(QStringLiteral("Ziffern"), QStringLiteral("[0-9]"), 127, LNumbers);
+    GNumbers->setChecked(true);
+    GHex = kind(QStringLiteral("Hexadezimal"), QStringLiteral("[0-9, A-F]"), 143, LHex);
+    GLetters = kind(QStringLiteral("Buchstaben"), QStringLiteral("[A-Z]"), 159, LLetters);
+    GAll = kind(QStringLiteral("Zahlen und Buchstaben"), QStringLiteral("[0-9, A-Z]"), 175, LAll);
+    GCapitals = MakeButton<QCheckBox>(SettingsBox, QStringLiteral("Großbuchstaben"), {8, 192, 193, 17});
+    GCapitals->setChecked(true);
+    BGenerate = MakeButton<QPushButton>(SettingsBox, QStringLiteral("&Neues Suffix generieren"), {8, 216, 193, 21});
+
+    QWidget* const order[] = {MOverwrite, MCreateSuffix, MRename,    MIgnore,       ENewName, BExtend,
+                              BOK,        ESuffixStart,  ESuffixLength, ESuffixEnd, CSuffixLength, GNumbers,
+                              GHex,       GLetters,      GAll,       BGenerate,     GCapitals, BShowDest};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // Connected only now, so that setting the initial texts above draws nothing.
+    for (QRadioButton* mode : {MOverwrite, MCreateSuffix, MRename, MIgnore})
+        connect(mode, &QRadioButton::clicked, this, &TOverwriteForm::ModeChange);
+    for (QLineEdit* edit : {ESuffixStart, ESuffixEnd, ESuffixLength})
+        connect(edit, &QLineEdit::textChanged, this, &TOverwriteForm::BGenerateClick);
+    for (QAbstractButton* option : std::initializer_list<QAbstractButton*>{GNumbers, GHex, GLetters, GAll, GCapitals,
+                                                                           BGenerate})
+        connect(option, &QAbstractButton::clicked, this, &TOverwriteForm::BGenerateClick);
+    connect(CSuffixLength, &TUpDown::PositionChanged, this,
+            [this](int position) { ESuffixLength->setText(QString::number(position)); });
+    connect(BExtend, &QPushButton::clicked, this, &TOverwriteForm::BExtendClick);
+    connect(BOK, &QPushButton::clicked, this, &TOverwriteForm::BOKClick);
+    connect(BShowDest, &QPushButton::clicked, this, &TOverwriteForm::BShowDestClick);
+
+    FormCreate();
+}
+
+void TOverwriteForm::FormCreate()
+{
+    if (MainForm)
+        setFont(MainForm->font());
+    QFont bold = font();
+    bold.setBold(true);
+    LDestName->setFont(bold);
+    LSourceName->setFont(bold);
+    // These keep the window's normal font when the panel turns bold; only the panel's
+    // caption and the heading of the kinds follow it.
+    QFont normal = font();
+    normal.setBold(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{LSuffixStart, ESuffixStart, LSuffixEnd, ESuffixEnd,
+                                                      LSuffixLength, ESuffixLength, GNumbers, LNumbers, GHex, LHex,
+                                                      GLetters, LLetters, GAll, LAll, GCapitals, BGenerate})
+        w->setFont(normal);
+    SettingsBox->setFont(bold);
+    LCharacterType->adjustSize();
+    for (QLabel* label : {Label1, Label2, Label3, LSuffixStart, LSuffixEnd, LSuffixLength})
+        label->adjustSize();
+
+    // Escape has to end the dialog from whichever control holds the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    setFixedSize(StandardWidth - FrameWidth, ClientHeight);
+}
+
+void TOverwriteForm::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - QPoint(OuterWidth() / 2, (ClientHeight + 24) / 2));
+        FormShow();
+    }
+    QDialog::showEvent(e);
+}
+
+void TOverwriteForm::hideEvent(QHideEvent* e)
+{
+    if (!e->spontaneous())
+        FormHide();
+    QDialog::hideEvent(e);
+}
+
+void TOverwriteForm::keyPressEvent(QKeyEvent* e)
+{
+    if (!FormKeyPress(e))
+        QDialog::keyPressEvent(e);
+}
+
+bool TOverwriteForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QDialog::eventFilter(watched, e);
+}
+
+bool TOverwriteForm::FormKeyPress(const QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Escape)
+        return false;
+    done(int(OverwriteResult::Cancel));
+    return true;
+}
+
+void TOverwriteForm::reject()
+{
+    done(int(OverwriteResult::Cancel));
+}
+
+void TOverwriteForm::FormShow()
+{
+    DotPos = fileops::LastDotPos(FileName);
+    setWindowTitle(FileName);
+    ENewName->setText(FileName);
+    ModeChange();
+    const QString targetFolder = MainForm ? MainForm->TargetFolder : QString();
+    LDestName->setText(targetFolder + FileName);
+    LDestInfo->setText(fileops::FileInfoText(LDestName->text()));
+    LDestInfo->adjustSize();
+    LSourceName->setText(SourceFolder + (SourceName.isEmpty() ? FileName : SourceName));
+    LSourceInfo->setText(fileops::FileInfoText(LSourceName->text()));
+    LSourceInfo->adjustSize();
+}
+
+void TOverwriteForm::FormHide()
+{
+    FileName = ENewName->text();
+}
+
+void TOverwriteForm::ModeChange()
+{
+    ENewName->setEnabled(MRename->isChecked());
+    if (MOverwrite->isChecked())
+        ENewName->setText(FileName);
+    GenerateSuffix();
+}
+
+void TOverwriteForm::BGenerateClick()
+{
+    GenerateSuffix();
+}
+
+fileops::SuffixKind TOverwriteForm::Kind() const
+{
+    if (GHex->isChecked())
+        return fileops::SuffixKind::Hex;
+    if (GLetters->isChecked())
+        return fileops::SuffixKind::Letters;
+    if (GAll->isChecked())
+        return fileops::SuffixKind::All;
+    return fileops::SuffixKind::Numbers;
+}
+
+void TOverwriteForm::GenerateSuffix()
+{
+    if (!MCreateSuffix->isChecked())
+        return;
+    const QString random =
+        fileops::RandomSuffix(Kind(), CSuffixLength->Position(), GCapitals->isChecked(), RandomIndex);
+    ENewName->setText(
+        fileops::NameWithSuffix(FileName, DotPos, ESuffixStart->text() + random + ESuffixEnd->text()));
+}
+
+void TOverwriteForm::BExtendClick()
+{
+    if (OuterWidth() >= ExtendedThreshold) {
+        setFixedWidth(StandardWidth - FrameWidth);
+        BExtend->setText(QStringLiteral("Erweitert &>>"));
+    } else {
+        setFixedWidth(ExtendedWidth - FrameWidth);
+        BExtend->setText(QStringLiteral("Standard &<<"));
+    }
+}
+
+void TOverwriteForm::BOKClick()
+{
+    done(int(MIgnore->isChecked() ? OverwriteResult::No : OverwriteResult::Yes));
+}
+
+void TOverwriteForm::BShowDestClick()
+{
+    if (!PreviewForm)
+        return;
+    PreviewForm->PreviewPath = LDestName->text();
+    PreviewForm->exec();
+}

@@ -1,0 +1,92 @@
+#include "fileops/Preview.h"
+
+#include "fileops/PreviewPlacement.h"
+#include "viewer/JpegDecoder.h"
+#include "viewer/Main.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+TPreviewForm* PreviewForm = nullptr;
+
+TPreviewForm::TPreviewForm(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    PreviewForm = this;
+    if (MainForm)
+        setFont(MainForm->font());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+}
+
+void TPreviewForm::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        FormShow();
+    QDialog::showEvent(e);
+}
+
+void TPreviewForm::hideEvent(QHideEvent* e)
+{
+    if (!e->spontaneous())
+        FormHide();
+    QDialog::hideEvent(e);
+}
+
+void TPreviewForm::paintEvent(QPaintEvent*)
+{
+    FormPaint();
+}
+
+void TPreviewForm::mousePressEvent(QMouseEvent* e)
+{
+    Pressed = e->button() == Qt::LeftButton;
+}
+
+void TPreviewForm::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool click = Pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    Pressed = false;
+    if (click)
+        FormClick();
+}
+
+void TPreviewForm::keyPressEvent(QKeyEvent* e)
+{
+    // No keys of its own: a click or the caption bar's close button ends the showing.
+    e->ignore();
+}
+
+void TPreviewForm::FormShow()
+{
+    PreviewImage = QImage();
+    // Decoded afresh every time: the file may have changed since the last look.
+    PreviewImage = viewer::DecodeJpegFile(PreviewPath, viewer::DecodeMode::Fast);
+    if (PreviewImage.isNull())
+        PreviewImage = QImage(QStringLiteral(":/ORLOGO.png"));  // unreadable, damaged or too large
+    const QSize size = PreviewImage.isNull() ? QSize(100, 100) : PreviewImage.size();
+    resize(size);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
+    move(area.topLeft() + fileops::PreviewPlacement(size, area.size()));
+    setWindowTitle(PreviewPath);
+}
+
+void TPreviewForm::FormPaint()
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, PreviewImage);
+}
+
+void TPreviewForm::FormClick()
+{
+    accept();
+}
+
+void TPreviewForm::FormHide()
+{
+    PreviewImage = QImage();
+}

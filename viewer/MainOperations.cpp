@@ -1,0 +1,153 @@
+#include "viewer/Main.h"
+
+#include "fileops/FileSystem.h"
+#include "fileops/Overwrite.h"
+#include "fileops/Prompts.h"
+#include "fileops/Transfer.h"
+#include "imagelist/Paths.h"
+#include "overview/List.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRadioButton>
+
+namespace {
+
+bool AskYesNo(QWidget* parent, const QString& question)
+{
+    if (fileops::PromptOverrides.Confirm)
+        return fileops::PromptOverrides.Confirm(question);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
+{
+    if (fileops::PromptOverrides.PickPath)
+        return fileops::PromptOverrides.PickPath(startFolder);
+    // A save dialog serves as the folder picker: the user opens the folder and confirms any
+    // name, which is then thrown away. So it must never ask whether to replace a file.
+    QFileDialog dialog(parent, QStringLiteral("Ordner auswählen"));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    dialog.setDirectory(startFolder);
+    dialog.selectFile(QStringLiteral("Dateiname ist egal"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return imagelist::ToHostPath(dialog.selectedFiles().first());
+}
+
+fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString& sourceName, const QString& fileName)
+{
+    if (fileops::PromptOverrides.Conflict)
+        return fileops::PromptOverrides.Conflict(sourceFolder, sourceName, fileName);
+    if (!OverwriteForm)
+        return {fileops::ConflictAnswer::Skip, {}, false};  // never replace a file without asking
+    OverwriteForm->SourceFolder = sourceFolder;
+    OverwriteForm->SourceName = sourceName;
+    OverwriteForm->FileName = fileName;
+    switch (OverwriteResult(OverwriteForm->exec())) {
+    case OverwriteResult::Yes:
+        return {fileops::ConflictAnswer::UseName, OverwriteForm->FileName, OverwriteForm->MOverwrite->isChecked()};
+    case OverwriteResult::No:
+        return {fileops::ConflictAnswer::Skip, {}, false};
+    case OverwriteResult::Cancel:
+        break;
+    }
+    return {fileops::ConflictAnswer::Cancel, {}, false};
+}
+
+}  // namespace
+
+bool TMainForm::ConfirmOperation(const QString& verb)
+{
+    if (Images.empty())
+        return false;
+    const fileops::Confirmation confirmation = fileops::ConfirmationText(verb, Images, CurrentIndex);
+    if (!AskYesNo(this, confirmation.Question))
+        return false;
+    if (confirmation.NamedIndex >= 0 && !Images[size_t(confirmation.NamedIndex)].Selected) {
+        // With nothing marked, the named image becomes the marked one the command works on.
+        Images[size_t(confirmation.NamedIndex)].Selected = true;
+        update();
+        if (ListForm)
+            ListForm->RepaintList();
+    }
+    return true;
+}
+
+void TMainForm::TransferSelection(bool move)
+{
+    fileops::TransferHooks hooks = fileops::RealTransferHooks();
+    hooks.AskOnConflict = [this](int index, const QString& name) {
+        // The image in question stays on screen behind the dialog.
+        GoToImage(index);
+        const imagelist::ImageEntry& entry = Images[size_t(index)];
+        return AskOnConflict(entry.Folder, entry.Name, name);
+    };
+    const fileops::TransferResult result = fileops::TransferMarked(Images, TargetFolder, move, hooks);
+    // Moved entries now name their new place.
+    if (move && result.Done > 0 && ListForm)
+        ListForm->FillList();
+    StatusMessage = fileops::TransferMessage(result, move);
+    update();
+}
+
+void TMainForm::RemoveSelected(bool deleteFiles)
+{
+    std::function<bool(const QString&)> deleteFile;
+    if (deleteFiles)
+        deleteFile = fileops::DeleteOneFile;
+    fileops::RemoveResult result = fileops::RemoveMarked(std::move(Images), CurrentIndex, deleteFile);
+    InstallList(std::move(result.Images), result.CurrentIndex);
+    if (deleteFiles)
+        StatusMessage = fileops::DeleteMessage(result.Deleted);
+    GoToImage(CurrentIndex);
+}
+
+void TMainForm::MSelDeleteClick()
+{
+    if (ConfirmOperation(QStringLiteral("gelöscht")))
+        RemoveSelected(true);
+}
+
+void TMainForm::MSelCopyClick()
+{
+    if (ConfirmOperation(QStringLiteral("kopiert")))
+        TransferSelection(false);
+}
+
+void TMainForm::MSelMoveClick()
+{
+    if (ConfirmOperation(QStringLiteral("verschoben")))
+        TransferSelection(true);
+}
+
+void TMainForm::MRemoveClick()
+{
+    if (ConfirmOperation(QStringLiteral("aus der Liste gelöscht")))
+        RemoveSelected(false);
+}
+
+void TMainForm::MSetFolderClick()
+{
+    const std::optional<QString> path = PickPath(this, TargetFolder);
+    if (!path)
+        return;
+    // Only the folder counts; whatever name was typed or picked is thrown away.
+    const QString folder = imagelist::SplitFolderAndName(*path).Folder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    TargetFolder = folder;
+    StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(TargetFolder);
+    update();
+}

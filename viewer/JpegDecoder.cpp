@@ -319,10 +319,12 @@ QImage DecodeJpegFile(const QString& path, DecodeMode mode)
     Decoder decoder(path);
     if (!decoder.Open(mode))
         return {};
+    if (qint64(decoder.Width) * decoder.Height > MaxFullSizePixels)
+        return {};
+    // Every pixel is written by the decoder, so the picture needs no clearing first.
     QImage image(decoder.Width, decoder.Height, QImage::Format_RGB32);
     if (image.isNull())
         return {};  // too large to allocate
-    image.fill(Qt::black);
     if (!decoder.DecodeInto(image, {0, 0, decoder.Width, decoder.Height}))
         return {};
     return image;

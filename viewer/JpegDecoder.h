@@ -14,6 +14,9 @@ enum class DecodeMode { Fast, Quality };
 // allocation: 2^30 pixels, far beyond any camera, far below what a forged header claims.
 inline constexpr qint64 MaxPixels = qint64(1) << 30;
 
+// A whole decoded picture is kept in memory at 4 bytes a pixel: at most 512 MB.
+inline constexpr qint64 MaxFullSizePixels = qint64(1) << 27;
+
 struct RenderResult {
     bool HeaderRead = false;  // false: missing, unreadable, not a JPEG, damaged header, 0 x 0
     bool Decoded = false;     // the picture was drawn (possibly with a grey tail for cut data)
@@ -28,7 +31,7 @@ struct RenderResult {
 [[nodiscard]] RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer);
 
 // Decodes the whole picture at full size (RGB888, or Grayscale8 / Indexed8 where libjpeg
-// quantises). A null image when the file cannot be decoded or is too large.
+// quantises). A null image when the file cannot be decoded or is larger than MaxFullSizePixels.
 [[nodiscard]] QImage DecodeJpegFile(const QString& path, DecodeMode mode);
 
 }  // namespace viewer

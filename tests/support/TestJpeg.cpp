@@ -34,8 +34,8 @@ bool Compress(jpeg_compress_struct* cinfo, const std::vector<unsigned char>& pix
     jpeg_set_defaults(cinfo);
     if (options.Kind == JpegKind::Ycck)
         jpeg_set_colorspace(cinfo, JCS_YCCK);
-    if (options.Kind == JpegKind::AdobeInvertedCmyk || options.Kind == JpegKind::Ycck)
-        cinfo->write_Adobe_marker = TRUE;
+    // libjpeg writes an Adobe marker for every four-component file; a plain CMYK file has none.
+    cinfo->write_Adobe_marker = options.Kind == JpegKind::AdobeInvertedCmyk || options.Kind == JpegKind::Ycck;
     jpeg_set_quality(cinfo, options.Quality, TRUE);
     if (options.Progressive)
         jpeg_simple_progression(cinfo);

@@ -1,0 +1,300 @@
+#include "viewer/FitRect.h"
+#include "viewer/JpegDecoder.h"
+#include "viewer/ScreenPicture.h"
+#include "support/QStringPrint.h"
+#include "support/TestJpeg.h"
+
+#include <QTemporaryDir>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+using testsupport::JpegKind;
+using testsupport::JpegOptions;
+using viewer::DecodeMode;
+
+namespace {
+
+// Plain libjpeg: the whole picture decoded at full size with the viewer's settings, as the
+// reference the streamed, sampled output must match exactly.
+struct ErrorManager {
+    jpeg_error_mgr Pub;
+    std::jmp_buf JumpBack;
+};
+
+struct Reference {
+    int Width = 0;
+    int Height = 0;
+    std::vector<QRgb> Pixels;
+};
+
+bool RunReference(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteArray& jpeg, DecodeMode mode,
+                  Reference* out, std::vector<JSAMPLE>* row)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
+    jpeg_read_header(cinfo, TRUE);
+    const bool quality = mode == DecodeMode::Quality;
+    cinfo->dct_method = quality ? JDCT_FLOAT : JDCT_IFAST;
+    cinfo->do_fancy_upsampling = TRUE;
+    cinfo->do_block_smoothing = TRUE;
+    const bool gray = cinfo->num_components == 1;
+    cinfo->quantize_colors = gray ? TRUE : FALSE;
+    cinfo->desired_number_of_colors = 236;
+    cinfo->two_pass_quantize = quality ? TRUE : FALSE;
+    cinfo->dither_mode = quality ? JDITHER_FS : JDITHER_ORDERED;
+    jpeg_start_decompress(cinfo);
+    out->Width = int(cinfo->output_width);
+    out->Height = int(cinfo->output_height);
+    out->Pixels.resize(std::size_t(out->Width) * out->Height);
+    row->resize(std::size_t(out->Width) * cinfo->output_components);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const int y = int(cinfo->output_scanline);
+        JSAMPROW p = row->data();
+        jpeg_read_scanlines(cinfo, &p, 1);
+        for (int x = 0; x < out->Width; ++x) {
+            QRgb& pixel = out->Pixels[std::size_t(y) * out->Width + x];
+            if (gray) {
+                const int v = cinfo->colormap[0][(*row)[x]];
+                pixel = qRgb(v, v, v);
+            } else {
+                pixel = qRgb((*row)[3 * x], (*row)[3 * x + 1], (*row)[3 * x + 2]);
+            }
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+Reference ReferenceDecode(const QByteArray& jpeg, DecodeMode mode)
+{
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.Pub);
+    err.Pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->JumpBack, 1); };
+    jpeg_create_decompress(&cinfo);
+    Reference ref;
+    std::vector<JSAMPLE> row;
+    const bool ok = RunReference(&cinfo, &err, jpeg, mode, &ref, &row);
+    jpeg_destroy_decompress(&cinfo);
+    EXPECT_TRUE(ok);
+    return ref;
+}
+
+// Counts pixels of `screen` that differ from the reference sampled by the viewer's rule
+// (column x of a target tw wide takes source column (2x+1)*w/(2tw)), and checks the border is black.
+int CountMismatches(const QImage& screen, const Reference& ref, bool zoom)
+{
+    const viewer::FitRectangle r = viewer::FitRect(ref.Width, ref.Height, screen.width(), screen.height(), zoom);
+    int mismatches = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            QRgb want = qRgb(0, 0, 0);
+            if (x >= r.Left && x < r.Left + r.Width && y >= r.Top && y < r.Top + r.Height) {
+                const long long sx = (2LL * (x - r.Left) + 1) * ref.Width / (2LL * r.Width);
+                const long long sy = (2LL * (y - r.Top) + 1) * ref.Height / (2LL * r.Height);
+                want = ref.Pixels[std::size_t(sy) * ref.Width + std::size_t(sx)];
+            }
+            if ((screen.pixel(x, y) | 0xFF000000u) != (want | 0xFF000000u))
+                ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+class DecoderTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = Dir.filePath(name);
+        EXPECT_TRUE(testsupport::WriteFile(path, bytes));
+        return path;
+    }
+
+    QTemporaryDir Dir;
+};
+
+// Changes the picture size that a frame header (SOF0 or SOF2) claims.
+QByteArray WithClaimedSize(QByteArray jpeg, int width, int height)
+{
+    for (qsizetype i = 2; i + 8 < jpeg.size(); ++i) {
+        const uchar marker = uchar(jpeg[i + 1]);
+        if (uchar(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+}  // namespace
+
+TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
+{
+    struct Case {
+        const char* name;
+        JpegOptions options;
+        DecodeMode mode;
+        QSize screen;
+        bool zoom;
+    };
+    const Case cases[] = {
+        {"rgb fast enlarged", {}, DecodeMode::Fast, {640, 480}, true},
+        {"rgb quality enlarged", {}, DecodeMode::Quality, {640, 480}, true},
+        {"rgb fast reduced", {}, DecodeMode::Fast, {101, 77}, true},
+        {"rgb fast own size", {}, DecodeMode::Fast, {640, 480}, false},
+        {"progressive fast", {JpegKind::Rgb, 85, true}, DecodeMode::Fast, {333, 250}, true},
+        {"progressive quality", {JpegKind::Rgb, 85, true}, DecodeMode::Quality, {333, 250}, true},
+        {"gray fast (ordered dither)", {JpegKind::Gray}, DecodeMode::Fast, {640, 480}, true},
+        {"gray quality (two-pass Floyd-Steinberg)", {JpegKind::Gray}, DecodeMode::Quality, {200, 100}, true},
+    };
+    const QImage picture = testsupport::GradientImage(301, 203);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg = testsupport::MakeJpeg(picture, c.options);
+        const QString path = Write("t.jpg", jpeg);
+        QImage screen(c.screen, QImage::Format_RGB32);
+        const viewer::RenderResult result = viewer::RenderJpegFile(path, c.mode, c.zoom, screen);
+        EXPECT_TRUE(result.HeaderRead);
+        EXPECT_TRUE(result.Decoded);
+        EXPECT_EQ(result.Width, 301);
+        EXPECT_EQ(result.Height, 203);
+        EXPECT_EQ(CountMismatches(screen, ReferenceDecode(jpeg, c.mode), c.zoom), 0);
+    }
+}
+
+TEST_F(DecoderTest, GrayFilesAreQuantisedTo236Levels)
+{
+    const QString path = Write("g.jpg", testsupport::MakeJpeg(testsupport::GradientImage(256, 64),
+                                                              {JpegKind::Gray}));
+    QImage screen(256, 64, QImage::Format_RGB32);
+    ASSERT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen).Decoded);
+    QSet<QRgb> levels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            levels.insert(screen.pixel(x, y));
+    EXPECT_LE(levels.size(), 236);
+    EXPECT_GT(levels.size(), 100);
+}
+
+TEST_F(DecoderTest, FullSizeDecodeEqualsReference)
+{
+    const QByteArray jpeg = testsupport::MakeJpeg(testsupport::GradientImage(97, 61));
+    const QImage image = viewer::DecodeJpegFile(Write("f.jpg", jpeg), DecodeMode::Fast);
+    ASSERT_EQ(image.size(), QSize(97, 61));
+    EXPECT_EQ(CountMismatches(image, ReferenceDecode(jpeg, DecodeMode::Fast), true), 0);
+}
+
+TEST_F(DecoderTest, BadFilesGiveNoPicture)
+{
+    const QByteArray good = testsupport::MakeSolidJpeg(64, 64, Qt::red);
+    QByteArray damagedHeader = good;
+    damagedHeader[damagedHeader.indexOf("\xFF\xC0") + 4] = char(7);  // a sample precision libjpeg refuses
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not a jpeg", QByteArray("GIF89a not a jpeg at all")},
+        {"start of image only", QByteArray("\xFF\xD8", 2)},
+        {"damaged header", damagedHeader},
+        {"cut inside the header", good.left(40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage screen(64, 48, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        const viewer::RenderResult result =
+            viewer::RenderJpegFile(Write("bad.jpg", c.bytes), DecodeMode::Fast, true, screen);
+        EXPECT_FALSE(result.HeaderRead && result.Decoded);
+        EXPECT_EQ(screen.pixel(10, 10), qRgb(0, 0, 0));
+        EXPECT_TRUE(viewer::DecodeJpegFile(Dir.filePath("bad.jpg"), DecodeMode::Fast).isNull());
+    }
+    QImage screen(64, 48, QImage::Format_RGB32);
+    EXPECT_FALSE(viewer::RenderJpegFile(Dir.filePath("missing.jpg"), DecodeMode::Fast, true, screen).HeaderRead);
+}
+
+TEST_F(DecoderTest, CutPictureDataShowsWhatWasDecodedWithAGreyTail)
+{
+    QImage picture = testsupport::GradientImage(64, 256);
+    picture.fill(QColor(200, 0, 0));
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 64; x += 3)
+            picture.setPixel(x, y, qRgb(255, 255, 255));  // detail, so the picture data dwarfs the header
+    const QByteArray full = testsupport::MakeJpeg(picture, {JpegKind::Rgb, 95});
+    const QString path = Write("cut.jpg", full.left(full.size() * 6 / 10));
+    QImage screen(64, 256, QImage::Format_RGB32);
+    const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Fast, false, screen);
+    ASSERT_TRUE(result.HeaderRead);
+    EXPECT_TRUE(result.Decoded);
+    EXPECT_GT(qRed(screen.pixel(32, 4)), 150);
+    const QRgb tail = screen.pixel(32, 250);
+    EXPECT_NEAR(qRed(tail), 128, 10);
+    EXPECT_NEAR(qGreen(tail), 128, 10);
+}
+
+TEST_F(DecoderTest, FourComponentFilesAreConverted)
+{
+    const QColor colour(200, 40, 90);
+    for (JpegKind kind : {JpegKind::Cmyk, JpegKind::AdobeInvertedCmyk, JpegKind::Ycck}) {
+        SCOPED_TRACE(int(kind));
+        const QString path = Write("cmyk.jpg", testsupport::MakeSolidJpeg(32, 32, colour, {kind, 95}));
+        QImage screen(32, 32, QImage::Format_RGB32);
+        ASSERT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen).Decoded);
+        const QRgb p = screen.pixel(16, 16);
+        EXPECT_NEAR(qRed(p), colour.red(), 6);
+        EXPECT_NEAR(qGreen(p), colour.green(), 6);
+        EXPECT_NEAR(qBlue(p), colour.blue(), 6);
+    }
+}
+
+TEST_F(DecoderTest, EnormousHeadersAreRefusedWithoutExhaustingMemory)
+{
+    const QByteArray small = testsupport::MakeSolidJpeg(64, 64, Qt::green);
+    const QByteArray smallProgressive = testsupport::MakeSolidJpeg(64, 64, Qt::green, {JpegKind::Rgb, 90, true});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"baseline 65000 x 65000", WithClaimedSize(small, 65000, 65000)},
+        {"progressive 65000 x 65000", WithClaimedSize(smallProgressive, 65000, 65000)},
+        // Under the pixel limit, but its coefficient buffer would need gigabytes.
+        {"progressive 30000 x 30000", WithClaimedSize(smallProgressive, 30000, 30000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("huge.jpg", c.bytes);
+        QImage screen(320, 240, QImage::Format_RGB32);
+        const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen);
+        EXPECT_FALSE(result.Decoded);
+        EXPECT_TRUE(viewer::DecodeJpegFile(path, DecodeMode::Fast).isNull());
+    }
+}
+
+TEST_F(DecoderTest, ScreenPictureShowsTheLogoForFailuresAndSizeOtherwise)
+{
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(Qt::yellow);
+    QImage screen(200, 100, QImage::Format_RGB32);
+    EXPECT_EQ(viewer::RenderScreenPicture("", DecodeMode::Fast, true, logo, screen), QString());
+    EXPECT_EQ(screen.pixel(90, 19), qRgb(255, 255, 0));  // logo at (90, 19)
+    EXPECT_EQ(screen.pixel(89, 19), qRgb(0, 0, 0));
+
+    const QString empty = Write("empty.jpg", {});
+    EXPECT_EQ(viewer::RenderScreenPicture(empty, DecodeMode::Fast, true, logo, screen), QString());
+    EXPECT_EQ(screen.pixel(90, 19), qRgb(255, 255, 0));
+
+    const QString wide = Write("wide.jpg", testsupport::MakeSolidJpeg(10000, 1, Qt::white));
+    EXPECT_EQ(viewer::RenderScreenPicture(wide, DecodeMode::Fast, true, logo, screen), u" (10000x1)"_qs);
+    EXPECT_EQ(screen.pixel(100, 50), qRgb(0, 0, 0));  // nothing of a 0-row picture is drawn
+}

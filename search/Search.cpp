@@ -90,6 +90,9 @@ TSearchForm::TSearchForm(QWidget* parent)
 
     FormCreate();
     resize(DesignWidth, DesignHeight);
+    // A hidden window gets its first resize event only when shown; the controls must be
+    // in place before that already.
+    PlaceControls();
     // The outer size never gets below 310 x 168; a typical frame takes 16 x 39 of that.
     setMinimumSize(310 - 16, 168 - 39);
 }
@@ -127,6 +130,11 @@ void TSearchForm::FormCreate()
 void TSearchForm::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
+    PlaceControls();
+}
+
+void TSearchForm::PlaceControls()
+{
     const int dx = width() - DesignWidth;
     const int dy = height() - DesignHeight;
     for (const Anchored& item : Layout) {
@@ -226,16 +234,17 @@ void TSearchForm::BAcceptClick()
         std::vector<imagelist::ImageEntry> entries;
         FillEntries(entries);
         const QList<QListWidgetItem*> selected = FileList->selectedItems();
-        const int row = selected.isEmpty() ? 0 : FileList->row(selected.first());
+        const int row = selected.isEmpty() ? -1 : FileList->row(selected.first());
         if (CSort->isChecked()) {
-            const imagelist::ImageEntry wanted = entries[row];
+            const imagelist::ImageEntry wanted = row >= 0 ? entries[row] : imagelist::ImageEntry{};
             MainForm->SortAndInstall(std::move(entries));
             const auto& images = MainForm->Images;
-            MainForm->CurrentIndex = int(std::find(images.begin(), images.end(), wanted) - images.begin());
+            MainForm->CurrentIndex =
+                row >= 0 ? int(std::find(images.begin(), images.end(), wanted) - images.begin()) : 0;
             if (ListForm)
                 ListForm->FillList();
         } else {
-            MainForm->InstallList(std::move(entries), row);
+            MainForm->InstallList(std::move(entries), std::max(row, 0));
         }
     }
     MainForm->GoToImage(MainForm->CurrentIndex);

@@ -72,6 +72,8 @@ private:
     void FormCreate();
     void FormResize();
     void FormShow();
+    // Keeps every control at its distance to its anchored edges, then runs FormResize.
+    void PlaceControls();
 
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     // Places a control at its design rectangle and keeps its distance to the anchored edges.

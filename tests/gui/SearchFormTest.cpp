@@ -1,0 +1,476 @@
+#include "search/Search.h"
+
+#include "imagelist/ImageList.h"
+#include "search/SThread.h"
+#include "support/TestJpeg.h"
+#include "viewer/Main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs `act` on the next modal window that shows up; call it just before opening one.
+void OnModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+}  // namespace
+
+class SearchFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void designLayoutAndTabOrder();
+    void radioButtonsShareTheNameField_data();
+    void radioButtonsShareTheNameField();
+    void searchingState();
+    void idleStatesAfterTheFinalReport_data();
+    void idleStatesAfterTheFinalReport();
+    void escStopsASearchAndLeavesTheWindowOpen();
+    void escWhenIdleClosesTheWindow();
+    void stoppedSearchKeepsItsRowsForTheTakeover();
+    void acceptingNoResultsEmptiesTheList();
+    void acceptMakesTheSelectedRowCurrent_data();
+    void acceptMakesTheSelectedRowCurrent();
+    void proposesTheStartFolder_data();
+    void proposesTheStartFolder();
+    void browseKeepsTheFolderOfTheChoice_data();
+    void browseKeepsTheFolderOfTheChoice();
+    void destroyingTheWindowEndsARunningSearch();
+    void quitDuringASearchEndsTheThreadAndNoStepRunsAfter();  // last: it ends the event loop
+
+private:
+    void Make(const QString& root, const QStringList& relativeFiles);
+    // Starts a search from the window's fields and waits for its final report.
+    void Search(const QString& name, const QString& folder, bool atStart = true);
+
+    QTemporaryDir Dir;
+    QString Tree;  // a small tree of found and ignored files
+    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TSearchForm> Form;
+};
+
+void SearchFormTest::Make(const QString& root, const QStringList& relativeFiles)
+{
+    for (const QString& rel : relativeFiles) {
+        const QString full = root + u'/' + rel;
+        QVERIFY(QDir().mkpath(QFileInfo(full).path()));
+        QVERIFY(testsupport::WriteFile(full, {}));
+    }
+}
+
+void SearchFormTest::initTestCase()
+{
+    QVERIFY(Dir.isValid());
+    const QString start = Dir.path() + u"/start"_qs;
+    QVERIFY(QDir().mkpath(start));
+    QVERIFY(testsupport::WriteFile(start + u"/first.jpg"_qs, testsupport::MakeSolidJpeg(8, 8, Qt::red)));
+    Main = std::make_unique<TMainForm>(start);
+    QCOMPARE(MainForm, Main.get());
+
+    Tree = Dir.path() + u"/tree"_qs;
+    Make(Tree, {u"b_2.jpg"_qs, u"A_1.JPG"_qs, u"notes.txt"_qs, u"sub/c_3.jpg"_qs, u"sub/deep/a_0.jpg"_qs,
+                u"other/x.jpg"_qs});
+}
+
+void SearchFormTest::init()
+{
+    Form = std::make_unique<TSearchForm>(Main.get());
+    QCOMPARE(SearchForm, Form.get());
+}
+
+void SearchFormTest::cleanup()
+{
+    Form.reset();
+    QCOMPARE(SearchForm, nullptr);
+}
+
+void SearchFormTest::Search(const QString& name, const QString& folder, bool atStart)
+{
+    Form->EName->setText(name);
+    Form->EPath->setText(folder);
+    (atStart ? Form->CPFirst : Form->CPAny)->setChecked(true);
+    Form->BSearchClick();
+    QVERIFY(Form->Searching);
+    QTRY_VERIFY(!Form->Searching);
+}
+
+void SearchFormTest::designLayoutAndTabOrder()
+{
+    QCOMPARE(Form->windowTitle(), u"Bilder suchen"_qs);
+    QCOMPARE(Form->size(), QSize(363, 265));
+    QCOMPARE(Form->BSearch->text(), u"&Suchen"_qs);
+    QCOMPARE(Form->BAccept->text(), u"Ü&bernehmen"_qs);
+    QVERIFY(!Form->BAccept->isEnabled());
+    QCOMPARE(Form->BCancel->text(), u"&Abbrechen"_qs);
+    QVERIFY(Form->CPAny->isChecked());
+    QVERIFY(Form->CSubFolders->isChecked());
+    QVERIFY(Form->CSort->isChecked());
+    QCOMPARE(Form->Info->text(), u"noch keine Suchergebnisse"_qs);
+    QCOMPARE(Form->LName->buddy(), Form->EName);
+    QCOMPARE(Form->LPath->buddy(), Form->EPath);
+    QVERIFY(Form->LName->font().bold());
+    QVERIFY(Form->LPath->font().bold());
+    QVERIFY(!Form->EName->font().bold());
+    QCOMPARE(Form->EName->font().family(), Main->font().family());
+
+    const QList<QWidget*> want = {Form->BSearch, Form->BAccept, Form->BCancel,     Form->EName,
+                                  Form->CPFirst, Form->CPAny,   Form->EPath,       Form->BBrowse,
+                                  Form->CSubFolders, Form->FileList, Form->CSort};
+    QList<QWidget*> chain;
+    QWidget* w = Form->BSearch;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != Form->BSearch && chain.size() < 20);
+    QCOMPARE(chain, want);
+
+    // Anchors: widened by 100 x 50, the right-hand buttons move, the fields grow.
+    Form->show();
+    Form->resize(463, 315);
+    QCOMPARE(Form->BSearch->geometry(), QRect(388, 0, 75, 25));
+    QCOMPARE(Form->CSort->geometry(), QRect(388, 54, 73, 17));
+    QCOMPARE(Form->EName->geometry(), QRect(0, 14, 381, 21));
+    QCOMPARE(Form->Info->geometry(), QRect(0, 120, 463, 21));
+    QCOMPARE(Form->FileList->geometry(), QRect(0, 143, 463, 172));
+    QCOMPARE(Form->CSubFolders->geometry(), QRect(0, 94, 283, 17));
+    QCOMPARE(Form->BBrowse->geometry(), QRect(284, 92, 97, 21));
+}
+
+void SearchFormTest::radioButtonsShareTheNameField_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("w");
+    QTest::newRow("design") << 363 << 139;  // (363 - 84) / 2 truncates to 139
+    QTest::newRow("wide") << 500 << 208;
+    QTest::newRow("narrowest") << 294 << 105;
+}
+
+void SearchFormTest::radioButtonsShareTheNameField()
+{
+    QFETCH(int, width);
+    QFETCH(int, w);
+    Form->show();
+    Form->resize(width, 265);
+    QCOMPARE(Form->EName->width(), width - 82);
+    QCOMPARE(Form->CPFirst->geometry(), QRect(0, 35, w, 17));
+    QCOMPARE(Form->CPAny->geometry(), QRect(width - 82 - w, 35, w, 17));
+}
+
+void SearchFormTest::searchingState()
+{
+    Form->EPath->setText(Tree);
+    Form->BSearchClick();
+    // The worker waits for its first step until the event loop runs.
+    QVERIFY(Form->Searching);
+    QCOMPARE(Form->BSearch->text(), u"&Stop"_qs);
+    QVERIFY(!Form->BAccept->isEnabled());
+    QVERIFY(!Form->BCancel->isEnabled());
+    QCOMPARE(Form->Info->text(), u"noch keine Suchergebnisse"_qs);
+    QTRY_VERIFY(!Form->Searching);
+}
+
+void SearchFormTest::idleStatesAfterTheFinalReport_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<int>("rows");
+    const QString tree = Dir.path() + u"/tree"_qs;
+    QTest::newRow("complete") << tree << u"a_"_qs << true << u"Neu &suchen"_qs
+                              << u"4 Ordner durchsucht; 2 Datei(en) gefunden"_qs << 2;
+    QTest::newRow("anywhere") << tree << u"_"_qs << false << u"Neu &suchen"_qs
+                              << u"4 Ordner durchsucht; 4 Datei(en) gefunden"_qs << 4;
+    QTest::newRow("trailing separator") << tree + u'/' << u""_qs << true << u"Neu &suchen"_qs
+                                        << u"4 Ordner durchsucht; 5 Datei(en) gefunden"_qs << 5;
+    QTest::newRow("missing folder") << tree + u"/gone"_qs << u""_qs << true << u"&Suchen"_qs
+                                    << u"Suchvorgang abgebrochen"_qs << 0;
+    QTest::newRow("empty folder text") << u""_qs << u""_qs << true << u"&Suchen"_qs
+                                       << u"Suchvorgang abgebrochen"_qs << 0;
+}
+
+void SearchFormTest::idleStatesAfterTheFinalReport()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, atStart);
+    QFETCH(QString, caption);
+    QFETCH(QString, info);
+    QFETCH(int, rows);
+    Search(name, folder, atStart);
+    QCOMPARE(Form->BSearch->text(), caption);
+    QCOMPARE(Form->Info->text(), info);
+    QVERIFY(Form->BAccept->isEnabled());
+    QVERIFY(Form->BCancel->isEnabled());
+    QCOMPARE(Form->FileList->count(), rows);
+    for (const QString& row : Rows(Form->FileList))
+        QVERIFY2(row.startsWith(Tree + u'/') && !row.contains(u"//"_qs), qPrintable(row));
+}
+
+void SearchFormTest::escStopsASearchAndLeavesTheWindowOpen()
+{
+    Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    Form->EPath->setText(Tree);
+    Form->BSearchClick();
+    QTest::keyClick(Form->EName, Qt::Key_Escape);
+    QVERIFY(Form->isVisible());
+    QTRY_VERIFY(!Form->Searching);
+    QVERIFY(Form->isVisible());
+    QCOMPARE(Form->Info->text(), u"Suchvorgang abgebrochen"_qs);
+    QCOMPARE(Form->BSearch->text(), u"&Suchen"_qs);
+    // The first entry of the start folder was in hand when the stop came.
+    QVERIFY(Form->FileList->count() <= 1);
+}
+
+void SearchFormTest::escWhenIdleClosesTheWindow()
+{
+    const auto imagesBefore = Main->Images;
+    Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    QTest::keyClick(Form->FileList, Qt::Key_Escape);
+    QVERIFY(!Form->isVisible());
+    QCOMPARE(Form->result(), int(QDialog::Rejected));
+    QCOMPARE(Main->Images, imagesBefore);
+}
+
+void SearchFormTest::stoppedSearchKeepsItsRowsForTheTakeover()
+{
+    // Stop as the first result arrives: exactly that one row stays.
+    bool stopped = false;
+    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] {
+        if (!stopped) {
+            stopped = true;
+            Form->BSearchClick();
+        }
+    });
+    Search(u""_qs, Tree);
+    QCOMPARE(Form->Info->text(), u"Suchvorgang abgebrochen"_qs);
+    QCOMPARE(Form->FileList->count(), 1);
+    QVERIFY(Form->BAccept->isEnabled());
+    const QString row = Form->FileList->item(0)->text();
+    Form->BAcceptClick();
+    QCOMPARE(Main->ImageCount(), 1);
+    QCOMPARE(Main->Images[0].FullPath(), row);
+    QCOMPARE(Main->CurrentIndex, 0);
+    QCOMPARE(Form->result(), int(QDialog::Accepted));
+}
+
+void SearchFormTest::acceptingNoResultsEmptiesTheList()
+{
+    Search(u"NOTHING"_qs, Tree);
+    QCOMPARE(Form->FileList->count(), 0);
+    QVERIFY(Form->BAccept->isEnabled());
+    Form->BAcceptClick();
+    QCOMPARE(Main->ImageCount(), 0);
+    QCOMPARE(Main->CountText, imagelist::CountText(0));
+    QCOMPARE(Form->result(), int(QDialog::Accepted));
+}
+
+void SearchFormTest::acceptMakesTheSelectedRowCurrent_data()
+{
+    QTest::addColumn<bool>("sort");
+    QTest::addColumn<int>("selectedRow");  // -1: none
+    for (bool sort : {true, false}) {
+        for (int row : {-1, 0, 2, 4}) {
+            const QByteArray name = QByteArray(sort ? "sorted" : "unsorted") + " row " + QByteArray::number(row);
+            QTest::newRow(name.constData()) << sort << row;
+        }
+    }
+}
+
+void SearchFormTest::acceptMakesTheSelectedRowCurrent()
+{
+    QFETCH(bool, sort);
+    QFETCH(int, selectedRow);
+    Search(u""_qs, Tree);
+    const QStringList rows = Rows(Form->FileList);
+    QCOMPARE(rows.size(), 5);
+    if (selectedRow >= 0)
+        Form->FileList->item(selectedRow)->setSelected(true);
+    Form->CSort->setChecked(sort);
+    Form->BAcceptClick();
+
+    QCOMPARE(Main->ImageCount(), 5);
+    QCOMPARE(Main->CountText, imagelist::CountText(5));
+    QStringList paths;
+    for (const auto& entry : Main->Images) {
+        QVERIFY(!entry.Selected);
+        paths << entry.FullPath();
+    }
+    if (sort) {
+        QStringList names;
+        for (const auto& entry : Main->Images)
+            names << imagelist::AsciiUpper(entry.Name);
+        QVERIFY2(std::is_sorted(names.begin(), names.end()), qPrintable(names.join(u' ')));
+    } else {
+        QCOMPARE(paths, rows);  // the walk's order
+    }
+    const QString wantCurrent = selectedRow >= 0 ? rows[selectedRow] : paths[0];
+    QCOMPARE(Main->Images[Main->CurrentIndex].FullPath(), wantCurrent);
+    QCOMPARE(Main->CurrentFile, wantCurrent);
+}
+
+void SearchFormTest::proposesTheStartFolder_data()
+{
+    QTest::addColumn<QString>("imageFolder");  // empty: the list is empty
+    QTest::addColumn<QString>("targetFolder");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("want");
+    QTest::newRow("current image") << u"/bilder/urlaub/"_qs << u"/ziel/"_qs << u""_qs << u"/bilder/urlaub"_qs;
+    QTest::newRow("image in the root") << u"/"_qs << u"/ziel/"_qs << u""_qs << u"/"_qs;
+    QTest::newRow("empty list") << u""_qs << u"/ziel/"_qs << u""_qs << u"/ziel"_qs;
+    QTest::newRow("target root") << u""_qs << u"/"_qs << u""_qs << u"/"_qs;
+    QTest::newRow("already filled") << u"/bilder/"_qs << u"/ziel/"_qs << u"/eigen"_qs << u"/eigen"_qs;
+}
+
+void SearchFormTest::proposesTheStartFolder()
+{
+    QFETCH(QString, imageFolder);
+    QFETCH(QString, targetFolder);
+    QFETCH(QString, typed);
+    QFETCH(QString, want);
+    const auto savedImages = Main->Images;
+    const int savedIndex = Main->CurrentIndex;
+    const QString savedTarget = Main->TargetFolder;
+    Main->Images.clear();
+    if (!imageFolder.isEmpty())
+        Main->Images = {{u"/elsewhere/"_qs, u"a.jpg"_qs, false}, {imageFolder, u"b.jpg"_qs, false}};
+    Main->CurrentIndex = imageFolder.isEmpty() ? 0 : 1;
+    Main->TargetFolder = targetFolder;
+    Form->EPath->setText(typed);
+
+    Form->show();
+    QCOMPARE(Form->EPath->text(), want);
+    Form->hide();
+    // Once filled, the start folder stays at the next opening.
+    Main->TargetFolder = u"/anders/"_qs;
+    Main->Images.clear();
+    Form->show();
+    QCOMPARE(Form->EPath->text(), want);
+    Form->hide();
+
+    Main->Images = savedImages;
+    Main->CurrentIndex = savedIndex;
+    Main->TargetFolder = savedTarget;
+}
+
+void SearchFormTest::browseKeepsTheFolderOfTheChoice_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("want");
+    const QString tree = Dir.path() + u"/tree"_qs;
+    QTest::newRow("subfolder") << tree + u"/sub/Dateiname ist egal"_qs << tree + u"/sub"_qs;
+    QTest::newRow("root") << u"/Dateiname ist egal"_qs << u"/"_qs;
+}
+
+void SearchFormTest::browseKeepsTheFolderOfTheChoice()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, want);
+    Form->EPath->setText(Tree);
+    QString title;
+    QString presetName;
+    OnModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+        QVERIFY(nameEdit);
+        presetName = nameEdit->text();
+        nameEdit->setText(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Form->BBrowseClick();
+    QCOMPARE(title, u"Ordner auswählen"_qs);
+    QCOMPARE(presetName, u"Dateiname ist egal"_qs);
+    QCOMPARE(Form->EPath->text(), want);
+}
+
+void SearchFormTest::destroyingTheWindowEndsARunningSearch()
+{
+    Form->EPath->setText(Tree);
+    Form->BSearchClick();
+    QPointer<TSearchThread> thread = Form->SearchThread;
+    QVERIFY(thread);
+    QVERIFY(thread->isRunning());
+    Form.reset();  // the worker waits in its first step
+    QVERIFY(!thread);
+    QCoreApplication::processEvents();
+    Form = std::make_unique<TSearchForm>(Main.get());
+}
+
+void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()
+{
+    // A tree large enough that the walk cannot end on its own before the quit.
+    const QString big = Dir.path() + u"/big"_qs;
+    QStringList files;
+    for (int folder = 0; folder < 100; ++folder) {
+        for (int file = 0; file < 20; ++file)
+            files << QStringLiteral("f%1/IMG_%2.jpg").arg(folder).arg(file);
+    }
+    Make(big, files);
+
+    Form->EPath->setText(big);
+    Form->EName->setText(u"IMG"_qs);
+    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] {
+        if (Form->FileList->count() == 10)
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, Form.get(), [&] { Form->BSearchClick(); });
+    QCoreApplication::exec();  // returns only once aboutToQuit has ended the worker
+
+    const int rowsAtEnd = Form->FileList->count();
+    QVERIFY2(rowsAtEnd >= 10 && rowsAtEnd < files.size(), qPrintable(QString::number(rowsAtEnd)));
+    QVERIFY(!Form->SearchThread);
+    QVERIFY(!Form->Searching);
+    QCoreApplication::processEvents();
+    QCOMPARE(Form->FileList->count(), rowsAtEnd);
+    // Not even the final report ran.
+    QVERIFY(Form->Info->text() != u"Suchvorgang abgebrochen"_qs);
+}
+
+QTEST_MAIN(SearchFormTest)
+#include "SearchFormTest.moc"

@@ -1,0 +1,274 @@
+#include "overview/List.h"
+
+#include "imagelist/ImageList.h"
+#include "overview/RowText.h"
+#include "support/TestJpeg.h"
+#include "viewer/Main.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A folder of tiny JPEGs named as given, and the main window and overview opened on it.
+struct Viewer {
+    explicit Viewer(const QStringList& names)
+    {
+        for (const QString& name : names)
+            testsupport::WriteFile(Dir.filePath(name), testsupport::MakeSolidJpeg(8, 8, Qt::blue));
+        Main = std::make_unique<TMainForm>(Dir.path());
+        List = std::make_unique<TListForm>();
+    }
+
+    [[nodiscard]] QStringList Names() const
+    {
+        QStringList names;
+        for (const imagelist::ImageEntry& entry : Main->Images)
+            names.append(entry.Name);
+        return names;
+    }
+
+    [[nodiscard]] int SelectedRow() const
+    {
+        const QModelIndexList rows = List->ListBox->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().row() : -1;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TListForm> List;
+};
+
+const QStringList FiveImages = {u"a.jpg"_qs, u"b.jpg"_qs, u"c.jpg"_qs, u"d.jpg"_qs, u"e.jpg"_qs};
+
+}  // namespace
+
+class ListFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8()); }
+
+    void FormSettings()
+    {
+        Viewer viewer(FiveImages);
+        QCOMPARE(viewer.List->windowTitle(), u"Bildübersicht"_qs);
+        QVERIFY(viewer.List->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(viewer.List->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!viewer.List->isVisible());
+        QCOMPARE(viewer.List->font(), viewer.Main->font());
+        QCOMPARE(ListForm, viewer.List.get());
+    }
+
+    void EmptyListHasNoRowsAndKeysDoNothing()
+    {
+        Viewer viewer({});
+        QCOMPARE(viewer.List->Model->rowCount(), 0);
+        QCOMPARE(viewer.List->PathColumn, 38);
+        QCOMPARE(viewer.SelectedRow(), -1);
+        viewer.List->show();
+        QTest::keyClick(viewer.List->ListBox, Qt::Key_Delete);
+        QTest::keyClick(viewer.List->ListBox, Qt::Key_Space);
+        QVERIFY(viewer.Main->Images.empty());
+        QCOMPARE(viewer.Main->CountText, u"/0] "_qs);
+    }
+
+    void FillListMeasuresTheWidestName()
+    {
+        Viewer viewer({u"i.jpg"_qs, u"WWWWWWWW.jpg"_qs, u"mm.jpg"_qs});
+        const QFontMetrics metrics(viewer.List->font());
+        QCOMPARE(viewer.List->PathColumn, metrics.horizontalAdvance(u"WWWWWWWW.jpg"_qs) + 38);
+        QCOMPARE(viewer.List->Model->rowCount(), 3);
+        QCOMPARE(viewer.List->Model->data(viewer.List->Model->index(1), Qt::DisplayRole).toString(),
+                 viewer.Main->Images[1].FullPath());
+        QCOMPARE(viewer.SelectedRow(), 0);
+    }
+
+    void RemoveCurrent_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("wantCurrent");
+        QTest::addRow("middle") << 5 << 2 << 2;
+        QTest::addRow("last") << 5 << 4 << 3;
+        QTest::addRow("first") << 5 << 0 << 0;
+        QTest::addRow("only") << 1 << 0 << -1;
+    }
+
+    void RemoveCurrent()
+    {
+        QFETCH(int, count);
+        QFETCH(int, current);
+        QFETCH(int, wantCurrent);
+        Viewer viewer(FiveImages.mid(0, count));
+        viewer.Main->GoToImage(current);
+        QStringList wantNames = viewer.Names();
+        wantNames.removeAt(current);
+
+        viewer.List->RemoveCurrent();
+
+        QCOMPARE(viewer.Names(), wantNames);
+        QCOMPARE(viewer.Main->CurrentIndex, wantCurrent);
+        QCOMPARE(viewer.Main->CountText, imagelist::CountText(count - 1));
+        QCOMPARE(viewer.List->Model->rowCount(), count - 1);
+        QCOMPARE(viewer.SelectedRow(), wantCurrent);
+        if (wantCurrent >= 0)
+            QCOMPARE(viewer.Main->CurrentFile, viewer.Main->Images[std::size_t(wantCurrent)].FullPath());
+    }
+
+    void RemovingTheWidestNameKeepsThePathColumn()
+    {
+        Viewer viewer({u"a.jpg"_qs, u"WWWWWWWWWWWW.jpg"_qs});
+        const int column = viewer.List->PathColumn;
+        viewer.Main->GoToImage(1);
+        viewer.List->RemoveCurrent();
+        QCOMPARE(viewer.List->PathColumn, column);
+        viewer.List->FillList();
+        QVERIFY(viewer.List->PathColumn < column);
+    }
+
+    void Keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("fullPath");
+        QTest::addColumn<int>("count");
+        QTest::addRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false << false << false << 5;
+        QTest::addRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false
+                                      << false << false << 5;
+        QTest::addRow("Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << false << false << false << 5;
+        QTest::addRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true << true << false << 5;
+        QTest::addRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true << false << false << 4;
+        QTest::addRow("P") << int(Qt::Key_P) << Qt::KeyboardModifiers() << true << false << true << 5;
+        QTest::addRow("Shift+P") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << false
+                                 << true << 5;
+        QTest::addRow("Ctrl+P") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false
+                                << true << 5;
+    }
+
+    void Keys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, visible);
+        QFETCH(bool, marked);
+        QFETCH(bool, fullPath);
+        QFETCH(int, count);
+        Viewer viewer(FiveImages);
+        viewer.Main->GoToImage(1);
+        viewer.List->show();
+
+        QTest::keyClick(viewer.List->ListBox, Qt::Key(key), modifiers);
+
+        QCOMPARE(viewer.List->isVisible(), visible);
+        QCOMPARE(viewer.Main->ImageCount(), count);
+        QCOMPARE(viewer.Main->Images[1].Selected, marked);
+        QCOMPARE(viewer.Main->FullPath, fullPath);
+        QCOMPARE(viewer.Main->CurrentIndex, 1);
+    }
+
+    void ListKeysShowTheChosenImage()
+    {
+        Viewer viewer(FiveImages);
+        viewer.List->show();
+        viewer.List->ListBox->setFocus();
+        QTest::keyClick(viewer.List->ListBox, Qt::Key_Down);
+        QCOMPARE(viewer.Main->CurrentIndex, 1);
+        QTest::keyClick(viewer.List->ListBox, Qt::Key_End);
+        QCOMPARE(viewer.Main->CurrentIndex, 4);
+        QCOMPARE(viewer.Main->CurrentFile, viewer.Main->Images[4].FullPath());
+        QCOMPARE(viewer.SelectedRow(), 4);
+    }
+
+    void MouseClickShowsTheChosenImage()
+    {
+        Viewer viewer(FiveImages);
+        viewer.List->show();
+        const QRect row = viewer.List->ListBox->visualRect(viewer.List->Model->index(3));
+        QCOMPARE(row.height(), TListForm::RowHeight);
+        QCOMPARE(row.width(), viewer.List->ListBox->viewport()->width());
+        QTest::mouseClick(viewer.List->ListBox->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(viewer.Main->CurrentIndex, 3);
+    }
+
+    void SelectRowDoesNotShowTheImageAgain()
+    {
+        Viewer viewer(FiveImages);
+        viewer.List->SelectRow(3);
+        QCOMPARE(viewer.SelectedRow(), 3);
+        QCOMPARE(viewer.Main->CurrentIndex, 0);
+        viewer.List->SelectRow(5);
+        QCOMPARE(viewer.SelectedRow(), -1);
+    }
+
+    void HiddenWindowFollowsTheCurrentImage()
+    {
+        Viewer viewer(FiveImages);
+        viewer.List->show();
+        viewer.List->hide();
+        viewer.Main->GoToImage(3);
+        viewer.Main->MNextImageClick();
+        viewer.List->show();
+        QCOMPARE(viewer.SelectedRow(), 4);
+        QCOMPARE(viewer.List->ListBox->currentIndex().row(), 4);
+    }
+
+    void RowNumberIsCutToThreeCharacters_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("first") << 0 << u"1"_qs;
+        QTest::addRow("999th") << 998 << u"999"_qs;
+        QTest::addRow("1000th") << 999 << u"100"_qs;
+        QTest::addRow("1234th") << 1233 << u"123"_qs;
+        QTest::addRow("100000th") << 99999 << u"100"_qs;
+    }
+
+    void RowNumberIsCutToThreeCharacters()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QCOMPARE(overview::RowNumberText(index), text);
+    }
+
+    void DrawsTheMarkOnlyOnMarkedRows()
+    {
+        Viewer viewer({u"a.jpg"_qs, u"b.jpg"_qs});
+        viewer.Main->Images[1].Selected = true;
+        const auto draw = [&](int index) {
+            QImage image(200, TListForm::RowHeight, QImage::Format_RGB32);
+            QPainter painter(&image);
+            painter.setFont(viewer.List->font());
+            viewer.List->ListBoxDrawItem(&painter, index, image.rect(), false);
+            return image;
+        };
+        const auto inkBetween = [](const QImage& image, int left, int right) {
+            const QRgb background = image.pixel(image.width() - 1, 0);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = left; x < right; ++x)
+                    if (image.pixel(x, y) != background)
+                        return true;
+            return false;
+        };
+        const QImage unmarked = draw(0);
+        const QImage marked = draw(1);
+        const QImage past = draw(2);
+        QVERIFY(!inkBetween(unmarked, 22, 29));
+        QVERIFY(inkBetween(marked, 22, 29));
+        QVERIFY(inkBetween(unmarked, 0, 22));  // the number
+        QVERIFY(!inkBetween(past, 0, past.width()));
+    }
+};
+
+QTEST_MAIN(ListFormTest)
+#include "ListFormTest.moc"

@@ -1,0 +1,150 @@
+// Times the image search through its window (every hand-over to the GUI thread included)
+// against find(1) with a case-insensitive name test on the same tree, and reports the
+// longest stretch the GUI thread was busy at a time while the search ran.
+//
+// search_bench [folders] [files-per-folder]   (default 1000 x 100)
+
+#include "search/Search.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Measures how long each event takes to handle on the GUI thread; nested events count
+// as part of the outer one.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!Measuring || Depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++Depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool result = QApplication::notify(receiver, event);
+        LongestNs = std::max(LongestNs, timer.nsecsElapsed());
+        ++Events;
+        --Depth;
+        return result;
+    }
+
+    bool Measuring = false;
+    int Depth = 0;
+    qint64 LongestNs = 0;
+    qint64 Events = 0;
+};
+
+bool MakeTree(const QString& root, int folders, int filesPerFolder)
+{
+    int number = 0;
+    for (int f = 0; f < folders; ++f) {
+        // Ten groups of folders, so the walk goes two levels deep.
+        const QString folder = QStringLiteral("%1/group%2/folder%3").arg(root).arg(f % 10).arg(f);
+        if (!QDir().mkpath(folder))
+            return false;
+        for (int i = 0; i < filesPerFolder; ++i) {
+            QFile file(QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(number++, 6, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+        }
+    }
+    return true;
+}
+
+struct FindRun {
+    double Seconds = 0;
+    int Lines = 0;
+};
+
+FindRun RunFind(const QString& root, const QString& pattern)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess find;
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*%1*").arg(pattern)});
+    find.waitForFinished(-1);
+    const QByteArray out = find.readAllStandardOutput();
+    return {timer.nsecsElapsed() / 1e9, int(out.count('\n'))};
+}
+
+struct WindowRun {
+    double Seconds = 0;
+    int Rows = 0;
+    double LongestBusyMs = 0;
+    qint64 Events = 0;
+};
+
+WindowRun RunWindow(TimedApplication& app, TSearchForm& form, const QString& root, const QString& pattern)
+{
+    form.EName->setText(pattern);
+    form.EPath->setText(root);
+    form.CPAny->setChecked(true);
+    form.CSubFolders->setChecked(true);
+    app.LongestNs = 0;
+    app.Events = 0;
+    QElapsedTimer timer;
+    timer.start();
+    app.Measuring = true;
+    form.BSearchClick();
+    while (form.Searching)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    app.Measuring = false;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QCoreApplication::processEvents();  // lets the thread object free itself
+    return {seconds, form.FileList->count(), app.LongestNs / 1e6, app.Events};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int folders = args.size() > 1 ? args[1].toInt() : 1000;
+    const int filesPerFolder = args.size() > 2 ? args[2].toInt() : 100;
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/tree");
+    QElapsedTimer made;
+    made.start();
+    if (!dir.isValid() || !MakeTree(root, folders, filesPerFolder)) {
+        std::fprintf(stderr, "search_bench: cannot build the tree in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    std::printf("tree: %d files in %d folders (+%d group folders), made in %.1f s\n", folders * filesPerFolder,
+                folders, std::min(folders, 10), made.nsecsElapsed() / 1e9);
+
+    TSearchForm form;
+    // Once untimed, so both sides find the folders in the cache.
+    RunFind(root, QStringLiteral("jpg"));
+
+    // "JPG" matches every file: one hand-over per folder and per file. "7777" matches few:
+    // nearly only the folder hand-overs remain.
+    for (const QString& pattern : {QStringLiteral("JPG"), QStringLiteral("7777")}) {
+        const WindowRun window = RunWindow(app, form, root, pattern);
+        const FindRun find = RunFind(root, pattern);
+        std::printf("pattern %-4s: window %.3f s (%d rows), find %.3f s (%d lines), ratio window/find %.1f\n",
+                    qPrintable(pattern), window.Seconds, window.Rows, find.Seconds, find.Lines,
+                    window.Seconds / find.Seconds);
+        std::printf("              GUI thread busy at most %.2f ms at a time (%lld events handled)\n",
+                    window.LongestBusyMs, window.Events);
+    }
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "exif/EXIFView.h"
+
+#include "exif/ExifSummary.h"
+#include "viewer/Main.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include <algorithm>
+
+TEXIFForm* EXIFForm = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 233;
+constexpr int ClientHeight = 271;
+constexpr int InfoTop = 43;
+constexpr int DesignLineHeight = 13;
+constexpr int MaxValueLength = 255;
+
+// Hands the drawing of each line back to the form.
+class TInfoDelegate : public QStyledItemDelegate {
+public:
+    explicit TInfoDelegate(TEXIFForm* form) : QStyledItemDelegate(form), Form(form) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        Form->InfoDrawItem(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        // Lines have a fixed height, and no width that would call for a horizontal scroll bar.
+        return {0, std::max(DesignLineHeight, option.fontMetrics.height())};
+    }
+
+private:
+    TEXIFForm* Form;
+};
+
+QLabel* MakeLabel(QWidget* parent, int top)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);  // texts come from files and must not be read as markup
+    label->move(28, top);
+    return label;
+}
+
+}  // namespace
+
+TEXIFForm::TEXIFForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    EXIFForm = this;
+    setWindowTitle(QStringLiteral("EXIF-Informationen"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(ClientWidth, ClientHeight);
+
+    BMenu = new QToolButton(this);
+    BMenu->setAutoRaise(true);
+    BMenu->setGeometry(0, 0, 25, 41);
+    BMenu->setFocusPolicy(Qt::NoFocus);
+
+    LDateTime = MakeLabel(this, 0);
+    LCamera = MakeLabel(this, 14);
+    LSettings = MakeLabel(this, 28);
+
+    Info = new QListWidget(this);
+    Info->setGeometry(0, InfoTop, ClientWidth, ClientHeight - InfoTop);
+    Info->setFrameShape(QFrame::NoFrame);
+    Info->setUniformItemSizes(true);
+    Info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Info->setItemDelegate(new TInfoDelegate(this));
+
+    Popup = new QMenu(this);
+    MHideUnknownTags = Popup->addAction(QStringLiteral("Unbekannte Felder &ausblenden"));
+    MHideUnknownTags->setCheckable(true);
+    MSortTags = Popup->addAction(QStringLiteral("Felder &sortieren"));
+    MSortTags->setCheckable(true);
+
+    connect(BMenu, &QToolButton::clicked, this, &TEXIFForm::BMenuClick);
+    connect(Popup, &QMenu::aboutToShow, this, &TEXIFForm::PopupPopup);
+    connect(MHideUnknownTags, &QAction::triggered, this, &TEXIFForm::MHideUnknownTagsClick);
+    connect(MSortTags, &QAction::triggered, this, &TEXIFForm::MSortTagsClick);
+
+    // The form sees keys before its controls: the list would take E for its type-ahead search.
+    Info->installEventFilter(this);
+    BMenu->installEventFilter(this);
+
+    FormCreate();
+}
+
+void TEXIFForm::FormCreate()
+{
+    if (MainForm)
+        setFont(MainForm->font());
+    if (const QScreen* screen = this->screen())
+        move(screen->geometry().x() + screen->geometry().width() - width(), screen->geometry().y());
+
+    const QPixmap glyph(QStringLiteral(":/EXIFLOGO.png"));
+    if (!glyph.isNull()) {
+        BMenu->setIcon(glyph);
+        BMenu->setIconSize(glyph.size());
+    }
+    HideUnknown = true;
+    UpdateInfo();
+}
+
+void TEXIFForm::UpdateInfo()
+{
+    const QString file = MainForm ? MainForm->CurrentFile : QString();
+    const exif::ExifSummary summary = exif::SummarizeExif(file, HideUnknown, SortTags);
+
+    for (auto [label, text] : {std::pair{LDateTime, &summary.DateTimeLine}, std::pair{LCamera, &summary.CameraLine},
+                               std::pair{LSettings, &summary.SettingsLine}}) {
+        label->setText(*text);
+        label->adjustSize();
+    }
+
+    const QFontMetrics metrics(Info->font());
+    NameColumnWidth = 0;
+    QStringList lines;
+    lines.reserve(qsizetype(summary.Lines.size()));
+    for (const exif::ExifListLine& line : summary.Lines) {
+        NameColumnWidth = std::max(NameColumnWidth, metrics.horizontalAdvance(line.Name));
+        lines.append(line.Text);
+    }
+    Info->clear();
+    Info->addItems(lines);
+    repaint();
+}
+
+void TEXIFForm::InfoDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const qsizetype split = text.indexOf(u'=');
+    const QString name = split < 0 ? text : text.left(split);
+    const QString value = split < 0 ? QString() : text.mid(split + 1, MaxValueLength);
+
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QRect rect = option.rect;
+    painter->save();
+    painter->fillRect(rect, option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter->drawText(QRect(rect.left() + 2, rect.top(), rect.width(), rect.height()), flags, name);
+    painter->drawText(QRect(rect.left() + NameColumnWidth + 5, rect.top(), rect.width(), rect.height()), flags, value);
+    painter->restore();
+}
+
+void TEXIFForm::BMenuClick()
+{
+    Popup->popup(mapToGlobal(QPoint(BMenu->width(), 0)));
+}
+
+void TEXIFForm::PopupPopup()
+{
+    MHideUnknownTags->setChecked(HideUnknown);
+    MSortTags->setChecked(SortTags);
+}
+
+void TEXIFForm::MHideUnknownTagsClick()
+{
+    HideUnknown = !HideUnknown;
+    UpdateInfo();
+}
+
+void TEXIFForm::MSortTagsClick()
+{
+    SortTags = !SortTags;
+    UpdateInfo();
+}
+
+bool TEXIFForm::FormKeyPress(const QString& text)
+{
+    if (text.toUpper() != u"E")
+        return false;
+    setVisible(!isVisible());
+    return true;
+}
+
+bool TEXIFForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)->text()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TEXIFForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!FormKeyPress(event->text()))
+        QWidget::keyPressEvent(event);
+}
+
+void TEXIFForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!Info)
+        return;
+    // Info is anchored to all four sides.
+    Info->setGeometry(0, InfoTop, width(), std::max(0, height() - InfoTop));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
+class QToolButton;
+
+// The EXIF tool window: the date, camera and exposure settings of the photo the main window
+// rendered last, and the list of its EXIF entries as a name column and a value column.
+class TEXIFForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TEXIFForm(QWidget* parent = nullptr);
+
+    // Rebuilds the headers and the list from the main window's CurrentFile; runs at every
+    // render, also while the window is hidden.
+    void UpdateInfo();
+
+    // Draws one line of Info: the name at the left, the value behind the widest name.
+    void InfoDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    QToolButton* BMenu = nullptr;
+    QLabel* LDateTime = nullptr;
+    QLabel* LCamera = nullptr;
+    QLabel* LSettings = nullptr;
+    QListWidget* Info = nullptr;
+    QMenu* Popup = nullptr;
+    QAction* MHideUnknownTags = nullptr;
+    QAction* MSortTags = nullptr;
+
+    bool HideUnknown = true;
+    bool SortTags = false;     // whether Info keeps its lines ordered by name
+    int NameColumnWidth = 0;   // pixel width of the widest listed name
+
+    void BMenuClick();
+    void PopupPopup();
+    void MHideUnknownTagsClick();
+    void MSortTagsClick();
+    // Toggles the window for the key E; true when the key was used.
+    bool FormKeyPress(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+};
+
+// The one EXIF window of the run; null until it is created.
+extern TEXIFForm* EXIFForm;

@@ -1,0 +1,273 @@
+#include "fileops/Overwrite.h"
+#include "fileops/Prompts.h"
+
+#include "support/TestJpeg.h"
+#include "viewer/Main.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs `answer` on the next modal dialog once it is on screen (exec() blocks the caller).
+void OnModal(std::function<void(QWidget*)> answer)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+        }
+    });
+    poll->start();
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> Source;
+    std::unique_ptr<QTemporaryDir> Target;
+    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TOverwriteForm> Overwrite;
+    QStringList Questions;
+    bool Answer = true;
+
+    QString Src(const QString& name) const { return Source->filePath(name); }
+    QString Dst(const QString& name) const { return Target->filePath(name); }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const auto& e : Main->Images)
+            names << e.Name + (e.Selected ? u"*"_qs : QString());
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        Source = std::make_unique<QTemporaryDir>();
+        Target = std::make_unique<QTemporaryDir>();
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            QVERIFY(testsupport::WriteFile(Src(QString::fromUtf8(name)), testsupport::MakeSolidJpeg(16, 8, Qt::red)));
+        Main = std::make_unique<TMainForm>(Source->path());
+        Main->TargetFolder = Target->path() + u'/';
+        Overwrite = std::make_unique<TOverwriteForm>();
+        Overwrite->RandomIndex = [](int) { return 3; };
+        Questions.clear();
+        Answer = true;
+        fileops::PromptOverrides.Confirm = [this](const QString& q) {
+            Questions << q;
+            return Answer;
+        };
+    }
+
+    void cleanup()
+    {
+        fileops::PromptOverrides = {};
+        Overwrite.reset();
+        Main.reset();
+    }
+
+    void copyWithNothingMarkedCopiesTheCurrentImage()
+    {
+        Main->GoToImage(1);
+        Main->MSelCopyClick();
+        QCOMPARE(Questions, QStringList{u"Soll die Datei\n  %1\nkopiert werden?"_qs.arg(Src(u"b.jpg"_qs))});
+        QCOMPARE(Names(), QStringList({"a.jpg", "b.jpg*", "c.jpg"}));
+        QCOMPARE(Main->StatusMessage, u"1 Dateien kopiert"_qs);
+        QCOMPARE(Read(Dst(u"b.jpg"_qs)), Read(Src(u"b.jpg"_qs)));
+        QVERIFY(!QFile::exists(Dst(u"a.jpg"_qs)));
+    }
+
+    void answerNoDoesNothing()
+    {
+        Answer = false;
+        Main->MSelMoveClick();
+        QCOMPARE(Questions.size(), 1);
+        QCOMPARE(Names(), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+        QVERIFY(Main->StatusMessage.isEmpty());
+        QVERIFY(QDir(Target->path()).isEmpty());
+    }
+
+    void conflictSettledWithAGeneratedNameInTheRealDialog()
+    {
+        Main->Images[0].Selected = true;
+        Main->Images[2].Selected = true;
+        QVERIFY(testsupport::WriteFile(Dst(u"c.jpg"_qs), "old"));
+        int shown = 0;
+        OnModal([&](QWidget* modal) {
+            QCOMPARE(modal, Overwrite.get());
+            QCOMPARE(Main->CurrentIndex, 2);  // the image in question is on screen
+            QCOMPARE(Overwrite->LSourceName->text(), Src(u"c.jpg"_qs));
+            ++shown;
+            QTest::keyClick(Overwrite->BOK, Qt::Key_Return);
+        });
+        Main->MSelCopyClick();
+        QCOMPARE(shown, 1);
+        QCOMPARE(Questions, QStringList{u"Sollen die 2 ausgewählten Dateien kopiert werden?"_qs});
+        QCOMPARE(Main->StatusMessage, u"2 Dateien kopiert"_qs);
+        QCOMPARE(Read(Dst(u"c.jpg"_qs)), QByteArray("old"));
+        QCOMPARE(Read(Dst(u"c-33.jpg"_qs)), Read(Src(u"c.jpg"_qs)));
+        QCOMPARE(Read(Dst(u"a.jpg"_qs)), Read(Src(u"a.jpg"_qs)));
+    }
+
+    void cancelInTheDialogEndsTheRun()
+    {
+        for (auto& e : Main->Images)
+            e.Selected = true;
+        QVERIFY(testsupport::WriteFile(Dst(u"b.jpg"_qs), "old"));
+        OnModal([&](QWidget*) { QTest::keyClick(Overwrite->ENewName, Qt::Key_Escape); });
+        Main->MSelCopyClick();
+        QCOMPARE(Main->StatusMessage, u"1 Dateien kopiert"_qs);
+        QVERIFY(!QFile::exists(Dst(u"c.jpg"_qs)));
+        QCOMPARE(Read(Dst(u"b.jpg"_qs)), QByteArray("old"));
+    }
+
+    void movedEntriesFollowTheirFiles()
+    {
+        Main->Images[1].Selected = true;
+        fileops::PromptOverrides.Conflict = [](const QString&, const QString&, const QString&) {
+            return fileops::ConflictReply{fileops::ConflictAnswer::Skip, {}, false};
+        };
+        Main->MSelMoveClick();
+        QCOMPARE(Main->StatusMessage, u"1 Dateien verschoben"_qs);
+        QCOMPARE(Main->Images[1].FullPath(), Dst(u"b.jpg"_qs));
+        QVERIFY(QFile::exists(Dst(u"b.jpg"_qs)));
+        QVERIFY(!QFile::exists(Src(u"b.jpg"_qs)));
+        QCOMPARE(Main->Images[0].FullPath(), Src(u"a.jpg"_qs));
+    }
+
+    void copyIntoTheOwnFolderIsSkipped()
+    {
+        Main->TargetFolder = Source->path() + u'/';
+        Main->Images[0].Selected = true;
+        fileops::PromptOverrides.Conflict = [](const QString&, const QString&, const QString&) {
+            return fileops::ConflictReply{fileops::ConflictAnswer::UseName, u"a.jpg"_qs, true};
+        };
+        Main->MSelMoveClick();
+        QCOMPARE(Main->StatusMessage, u"0 Dateien verschoben"_qs);
+        QVERIFY(QFile::exists(Src(u"a.jpg"_qs)));
+    }
+
+    void deleteRemovesEntriesAndFiles()
+    {
+        Main->GoToImage(2);
+        Main->Images[0].Selected = true;
+        Main->Images[1].Selected = true;
+        Main->MSelDeleteClick();
+        QCOMPARE(Questions, QStringList{u"Sollen die 2 ausgewählten Dateien gelöscht werden?"_qs});
+        QCOMPARE(Names(), QStringList{u"c.jpg"_qs});
+        QCOMPARE(Main->CurrentIndex, 0);
+        QCOMPARE(Main->CountText, u"/1] "_qs);
+        QCOMPARE(Main->StatusMessage, u"2 Dateien gelöscht"_qs);
+        QVERIFY(!QFile::exists(Src(u"a.jpg"_qs)));
+        QVERIFY(QFile::exists(Src(u"c.jpg"_qs)));
+    }
+
+    void removeFromTheListKeepsTheFiles()
+    {
+        Main->GoToImage(2);
+        Main->MRemoveClick();
+        QCOMPARE(Questions, QStringList{u"Soll die Datei\n  %1\naus der Liste gelöscht werden?"_qs.arg(Src(u"c.jpg"_qs))});
+        QCOMPARE(Names(), QStringList({"a.jpg", "b.jpg"}));
+        QCOMPARE(Main->CurrentIndex, 1);
+        QVERIFY(Main->StatusMessage.isEmpty());
+        QVERIFY(QFile::exists(Src(u"c.jpg"_qs)));
+    }
+
+    void anEmptyListAsksNothing()
+    {
+        Main->InstallList({}, 0);
+        Main->MSelCopyClick();
+        Main->MSelMoveClick();
+        Main->MSelDeleteClick();
+        Main->MRemoveClick();
+        QVERIFY(Questions.isEmpty());
+        QVERIFY(Main->StatusMessage.isEmpty());
+    }
+
+    void confirmationBoxAnswersNoOnEscape()
+    {
+        fileops::PromptOverrides.Confirm = nullptr;
+        QString title, yes, no;
+        OnModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QVERIFY(!Main->ConfirmOperation(u"kopiert"_qs));
+        QCOMPARE(title, u"Bestätigung"_qs);
+        QCOMPARE(yes, u"&Ja"_qs);
+        QCOMPARE(no, u"&Nein"_qs);
+        QVERIFY(!Main->Images[0].Selected);
+        OnModal([&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+        QVERIFY(Main->ConfirmOperation(u"kopiert"_qs));
+        QVERIFY(Main->Images[size_t(Main->CurrentIndex)].Selected);
+    }
+
+    void choosingTheTargetFolderKeepsOnlyTheFolder()
+    {
+        fileops::PromptOverrides.PickPath = [this](const QString& start) -> std::optional<QString> {
+            if (start != Main->TargetFolder)
+                return std::nullopt;
+            return Source->path() + u"/irgendwas.txt"_qs;
+        };
+        Main->MSetFolderClick();
+        QCOMPARE(Main->TargetFolder, Source->path() + u'/');
+        QCOMPARE(Main->StatusMessage, u"Zielordner auf »%1/« geändert"_qs.arg(Source->path()));
+        Main->StatusMessage.clear();
+        fileops::PromptOverrides.PickPath = [](const QString&) { return std::optional<QString>(); };
+        Main->MSetFolderClick();
+        QCOMPARE(Main->TargetFolder, Source->path() + u'/');
+        QVERIFY(Main->StatusMessage.isEmpty());
+    }
+
+    void theRealFolderPickerStartsInTheTargetFolder()
+    {
+        QString title, preset, start;
+        OnModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            start = dialog->directory().absolutePath();
+            auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+            QVERIFY(name);
+            preset = name->text();
+            name->setText(Src(u"b.jpg"_qs));  // an existing file: no question, only its folder counts
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Main->MSetFolderClick();
+        QCOMPARE(title, u"Ordner auswählen"_qs);
+        QCOMPARE(preset, u"Dateiname ist egal"_qs);
+        QCOMPARE(start, QDir(Target->path()).absolutePath());
+        QCOMPARE(Main->TargetFolder, Source->path() + u'/');
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "FileCommandsTest.moc"

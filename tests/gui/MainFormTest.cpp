@@ -1,0 +1,318 @@
+#include "viewer/Main.h"
+#include "support/TestJpeg.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct MenuRow {
+    const char* caption;
+    const char* shownKey;  // empty: no key
+    QKeySequence key;
+};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir Dir;
+    QString Folder;  // five pictures, 1.jpg ... 5.jpg, each of another colour
+
+    // A main window on the folder, shown and active so its keys work.
+    std::unique_ptr<TMainForm> Open(const QString& location)
+    {
+        auto form = std::make_unique<TMainForm>(location);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("main window did not become active");
+        return form;
+    }
+
+    static QRgb Centre(const TMainForm& form) { return form.BackBuffer.pixel(512, 384); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        Folder = Dir.filePath("bilder") + "/";
+        QVERIFY(QDir().mkpath(Folder));
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(testsupport::WriteFile(Folder + QString::number(i + 1) + ".jpg",
+                                           testsupport::MakeSolidJpeg(160, 120, colours[i])));
+        QVERIFY(QDir().mkpath(Dir.filePath("leer")));
+    }
+
+    void createsFullScreenStateFromTheArgument()
+    {
+        auto form = Open(Folder + "3.jpg");
+        QCOMPARE(form->ScreenWidth, 1024);
+        QCOMPARE(form->ScreenHeight, 768);
+        QCOMPARE(form->geometry(), QRect(0, 0, 1024, 768));
+        QCOMPARE(form->LogoTop, 353);
+        QCOMPARE(form->ImageCount(), 5);
+        QCOMPARE(form->CurrentIndex, 2);
+        QCOMPARE(form->CountText, QStringLiteral("/5] "));
+        QCOMPARE(form->SizeText, QStringLiteral(" (160x120)"));
+        QCOMPARE(form->CurrentFile, Folder + "3.jpg");
+        QVERIFY(form->ZoomToScreen && form->ShowStatus && form->NiceText);
+        QVERIFY(!form->FullPath && !form->SelectedOnly && !form->HighQuality);
+        QCOMPARE(form->TargetFolder.back(), QChar('/'));
+        QCOMPARE(qBlue(Centre(*form)) > 200 && qRed(Centre(*form)) < 50, true);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orvalune"));
+    }
+
+    void emptyFolderShowsTheLogoAndNoSize()
+    {
+        auto form = Open(Dir.filePath("leer"));
+        QCOMPARE(form->ImageCount(), 0);
+        QCOMPARE(form->CountText, QStringLiteral("/0] "));
+        QVERIFY(form->SizeText.isEmpty());
+        QVERIFY(form->CurrentFile.isEmpty());
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop),
+                 form->Logo.pixel(0, 0));
+        QCOMPARE(form->BackBuffer.pixel(5, 5), qRgb(0, 0, 0));
+        // Space with an empty list changes nothing; its item is disabled.
+        QTest::keyClick(form.get(), Qt::Key_Space);
+        QVERIFY(!form->MSelect->isEnabled());
+        QCOMPARE(form->ImageCount(), 0);
+        QTest::keyClick(form.get(), Qt::Key_PageDown);
+        QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
+    }
+
+    void statusTextIsDrawnOverThePictureOnly()
+    {
+        auto form = Open(Folder + "1.jpg");
+        const QImage withStatus = form->grab().toImage();
+        // White text with a black shadow in the top-left corner; the picture itself stays red.
+        bool white = false;
+        for (int y = 3; y < 20 && !white; ++y)
+            for (int x = 5; x < 100 && !white; ++x)
+                white = withStatus.pixel(x, y) == qRgb(255, 255, 255);
+        QVERIFY(white);
+        QCOMPARE(form->BackBuffer.pixel(20, 10), form->BackBuffer.pixel(20, 300));
+        form->ShowStatus = false;
+        const QImage without = form->grab().toImage();
+        QCOMPARE(without.pixel(20, 10), without.pixel(20, 300));
+    }
+
+    void statusMessageIsShownOnce()
+    {
+        auto form = Open(Folder);
+        form->StatusMessage = "Hallo";
+        form->repaint();
+        QVERIFY(form->StatusMessage.isEmpty());
+    }
+
+    void menuHasEveryItemWithItsGermanKey()
+    {
+        auto form = Open(Folder);
+        const MenuRow rows[] = {
+            {"&Vorheriges Bild", "BildAuf", Qt::Key_PageUp},
+            {"&Nächstes Bild", "BildAb", Qt::Key_PageDown},
+            {"Übersichts&fenster", "Enter", Qt::Key_Return},
+            {"&EXIF-Informationen ...", "E", Qt::Key_E},
+            {"-", "", {}},
+            {"Bild oder Ordner &öffnen", "Rück", Qt::Key_Backspace},
+            {"Bilddateien suchen ...", "Tab", Qt::Key_Tab},
+            {"-", "", {}},
+            {"Au&sgewählt", "Leerzeichen", Qt::Key_Space},
+            {"Aus Liste &löschen", "Entf", Qt::Key_Delete},
+            {"Auswahl &modifizieren", "", {}},
+            {"Auswahl-&Operationen", "", {}},
+            {"-", "", {}},
+            {"Auf Bildschirm &zoomen", "Z", Qt::Key_Z},
+            {"S&tatus anzeigen", "S", Qt::Key_S},
+            {"Status t&ransparent anzeigen", "T", Qt::Key_T},
+            {"Vollständigen &Pfad anzeigen", "P", Qt::Key_P},
+            {"Nur &ausgewählte Bilder anzeigen", "O", Qt::Key_O},
+            {"Hohe &Qualität", "Q", Qt::Key_Q},
+            {"Neu&zeichnen", "R", Qt::Key_R},
+            {"-", "", {}},
+            {"&Beenden", "Esc", Qt::Key_Escape},
+        };
+        const QList<QAction*> items = form->Popup->actions();
+        QCOMPARE(items.size(), int(std::size(rows)));
+        for (int i = 0; i < items.size(); ++i) {
+            const MenuRow& row = rows[i];
+            QAction* item = items[i];
+            const QStringList parts = item->text().split('\t');
+            if (QString(row.caption) == "-") {
+                QVERIFY2(item->isSeparator(), qPrintable(QString::number(i)));
+                continue;
+            }
+            QCOMPARE(parts.first(), QString(row.caption));
+            QCOMPARE(parts.size() > 1 ? parts[1] : QString(), QString(row.shownKey));
+            QCOMPARE(item->shortcut(), row.key);
+        }
+        const MenuRow selection[] = {{"&Alle auswählen", "Strg+A", QKeySequence(Qt::CTRL | Qt::Key_A)},
+                                     {"&Nichts auswählen", "Strg+D", QKeySequence(Qt::CTRL | Qt::Key_D)},
+                                     {"Auswahl &umkehren", "Umsch+Strg+I",
+                                      QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)}};
+        const MenuRow operations[] = {{"&Löschen", "F8", Qt::Key_F8},
+                                      {"In Ordner &kopieren", "F5", Qt::Key_F5},
+                                      {"In Ordner &verschieben", "F6", Qt::Key_F6},
+                                      {"-", "", {}},
+                                      {"&Ordner auswählen ...", "F7", Qt::Key_F7},
+                                      {"Als Liste &speichern ..", "F2", Qt::Key_F2}};
+        for (const auto& [menu, expected, count] :
+             {std::tuple{form->MSelectModify, &selection[0], 3}, std::tuple{form->MOperations, &operations[0], 6}}) {
+            const QList<QAction*> sub = menu->actions();
+            QCOMPARE(sub.size(), count);
+            for (int i = 0; i < count; ++i) {
+                if (QString(expected[i].caption) == "-") {
+                    QVERIFY(sub[i]->isSeparator());
+                    continue;
+                }
+                QCOMPARE(sub[i]->text(), QString(expected[i].caption) + '\t' + expected[i].shownKey);
+                QCOMPARE(sub[i]->shortcut(), expected[i].key);
+            }
+        }
+        // Check marks and enabled states follow the flags when the menu opens.
+        form->PopupPopup();
+        QVERIFY(form->MZoom->isChecked() && form->MShowStatus->isChecked() && form->MNiceText->isChecked());
+        QVERIFY(!form->MFullPath->isChecked() && !form->MSelectedOnly->isChecked() && !form->MQuality->isChecked());
+        QVERIFY(form->MSelect->isEnabled() && !form->MSelect->isChecked());
+        QVERIFY(!form->MList->isChecked() && !form->MShowEXIF->isChecked());
+    }
+
+    void keysReachTheirCommands()
+    {
+        auto form = Open(Folder);
+        QCOMPARE(form->CurrentIndex, 0);
+        QTest::keyClick(form.get(), Qt::Key_PageDown);
+        QCOMPARE(form->CurrentIndex, 1);
+        QVERIFY(qGreen(Centre(*form)) > 200 && qRed(Centre(*form)) < 50);
+        QTest::keyClick(form.get(), Qt::Key_PageUp);
+        QCOMPARE(form->CurrentIndex, 0);
+        QTest::keyClick(form.get(), Qt::Key_Space);
+        QVERIFY(form->Images[0].Selected);
+        QTest::keyClick(form.get(), Qt::Key_I, Qt::ShiftModifier | Qt::ControlModifier);
+        QVERIFY(!form->Images[0].Selected && form->Images[1].Selected && form->Images[4].Selected);
+        QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(std::all_of(form->Images.begin(), form->Images.end(), [](auto& e) { return e.Selected; }));
+        QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(std::none_of(form->Images.begin(), form->Images.end(), [](auto& e) { return e.Selected; }));
+        QTest::keyClick(form.get(), Qt::Key_S);
+        QVERIFY(!form->ShowStatus);
+        QTest::keyClick(form.get(), Qt::Key_T);
+        QVERIFY(!form->NiceText);
+        QTest::keyClick(form.get(), Qt::Key_P);
+        QVERIFY(form->FullPath);
+        QTest::keyClick(form.get(), Qt::Key_O);
+        QVERIFY(form->SelectedOnly);
+        QTest::keyClick(form.get(), Qt::Key_Z);
+        QVERIFY(!form->ZoomToScreen);
+        // Without zoom the 160 x 120 picture stands at its own size in the middle.
+        QCOMPARE(form->BackBuffer.pixel(431, 323), qRgb(0, 0, 0));
+        QVERIFY(qRed(form->BackBuffer.pixel(433, 325)) > 200);
+        QTest::keyClick(form.get(), Qt::Key_R);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+    }
+
+    void qualityKeyTellsTheDecoderAndRendersAgain()
+    {
+        auto form = Open(Folder);
+        // The message is painted by the render's own repaint, at once, and then gone.
+        auto messageLineHasText = [&form] {
+            const QImage shown = form->screen()->grabWindow(form->winId()).toImage();
+            for (int y = form->MessageTop; y < form->MessageTop + 14; ++y)
+                for (int x = 5; x < 200; ++x)
+                    if (shown.pixel(x, y) == qRgb(255, 255, 255))
+                        return true;
+            return false;
+        };
+        QVERIFY(!messageLineHasText());
+        form->CurrentFile.clear();
+        QTest::keyClick(form.get(), Qt::Key_Q);
+        QVERIFY(form->HighQuality);
+        QCOMPARE(form->CurrentFile, Folder + "1.jpg");  // rendered again
+        QVERIFY(form->StatusMessage.isEmpty());
+        QVERIFY(messageLineHasText());
+        form->MQualityClick();
+        QVERIFY(!form->HighQuality);
+        QVERIFY(messageLineHasText());
+        form->MRedrawClick();
+        QVERIFY(!messageLineHasText());
+    }
+
+    void navigationStopsAtTheEndsAndFollowsMarks()
+    {
+        auto form = Open(Folder + "5.jpg");
+        QCOMPARE(form->CurrentIndex, 4);
+        form->MNextImageClick();
+        QCOMPARE(form->CurrentIndex, 4);
+        QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
+
+        form->GoToImage(0);
+        form->Images[1].Selected = form->Images[3].Selected = true;
+        form->SelectedOnly = true;
+        form->StatusMessage.clear();
+        form->MNextImageClick();
+        QCOMPARE(form->CurrentIndex, 1);
+        form->MNextImageClick();
+        QCOMPARE(form->CurrentIndex, 3);
+        form->MNextImageClick();
+        QCOMPARE(form->CurrentIndex, 3);
+        QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
+        form->StatusMessage.clear();
+        form->MPrevImageClick();
+        QCOMPARE(form->CurrentIndex, 1);
+        form->MPrevImageClick();
+        QCOMPARE(form->CurrentIndex, 1);
+        QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
+    }
+
+    void goToImageClampsTheIndex()
+    {
+        auto form = Open(Folder);
+        form->GoToImage(99);
+        QCOMPARE(form->CurrentIndex, 4);
+        form->GoToImage(-3);
+        QCOMPARE(form->CurrentIndex, 0);
+    }
+
+    void dropOpensTheFirstItemOnly()
+    {
+        auto form = Open(Dir.filePath("leer"));
+        QCOMPARE(form->ImageCount(), 0);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Folder + "4.jpg"), QUrl::fromLocalFile(Dir.filePath("leer"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(form->ImageCount(), 5);
+        QCOMPARE(form->CurrentIndex, 3);
+
+        // A drop without file names changes nothing.
+        QMimeData text;
+        text.setText("kein Pfad");
+        QDropEvent none(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &none);
+        QCOMPARE(form->ImageCount(), 5);
+        QCOMPARE(form->CurrentIndex, 3);
+    }
+
+    void damagedFileShowsTheLogoButKeepsItsName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::WriteFile(dir.filePath("kaputt.jpg"), QByteArray("nothing here")));
+        auto form = Open(dir.path());
+        QCOMPARE(form->ImageCount(), 1);
+        QVERIFY(form->SizeText.isEmpty());
+        QCOMPARE(form->CurrentFile, dir.filePath("kaputt.jpg"));
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"

@@ -4,7 +4,8 @@
 #   scripts/fuzz-exif.sh [SECONDS] [JOBS]
 # Seeds: the committed corpus tests/fuzz/exif-corpus plus the first 4096 bytes of every photo in
 # ../shared/corpus/exif when that folder exists. New inputs go to build-fuzz/corpus, findings to
-# build-fuzz/findings. To keep a new input for the replay test, copy it into tests/fuzz/exif-corpus.
+# build-fuzz/findings. To refresh the replay corpus (keep it under 200 files):
+#   build-fuzz/exif-fuzzer -set_cover_merge=1 NEW_EMPTY_DIR build-fuzz/corpus tests/fuzz/exif-corpus
 set -euo pipefail
 
 seconds=${1:-60}
@@ -27,7 +28,10 @@ if [ -d "$shared" ]; then
     done
 fi
 
+parallel=()
+if [ "$jobs" -gt 1 ]; then
+    parallel=(-jobs="$jobs" -workers="$jobs")  # each job logs to findings/fuzz-N.log
+fi
 cd "$out/findings"
-"$out/exif-fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -jobs="$jobs" -workers="$jobs" \
+"$out/exif-fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 "${parallel[@]}" \
     "$out/corpus" "$root/tests/fuzz/exif-corpus" "$out/seeds"

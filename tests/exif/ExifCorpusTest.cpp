@@ -40,9 +40,9 @@ QMap<QString, QByteArray> ReadExpected()
         else if (!current.isEmpty())
             dumps[current] += line + '\n';
     }
-    // Each dump ended with '\n' before the next marker; the split leaves one more at the end.
-    for (QByteArray& dump : dumps)
-        dump.chop(1);
+    // The file ends with '\n', so its split ends with an empty piece, which added one '\n' too many.
+    if (!current.isEmpty())
+        dumps[current].chop(1);
     return dumps;
 }
 

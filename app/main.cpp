@@ -1,4 +1,5 @@
 #include "exif/EXIFView.h"
+#include "exif/ExifDump.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Preview.h"
 #include "overview/List.h"
@@ -85,7 +86,10 @@ int main(int argc, char** argv)
                                           QStringLiteral("Do not enlarge small pictures in --render."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file written by --render."),
                                        QStringLiteral("OUT.png"));
-    parser.addOptions({renderOption, sizeOption, qualityOption, noZoomOption, outOption});
+    const QCommandLineOption exifOption(QStringLiteral("exif"),
+                                        QStringLiteral("Print the EXIF window's texts for the file given as location."));
+    const QCommandLineOption allOption(QStringLiteral("all"), QStringLiteral("With --exif, list unknown tags too."));
+    parser.addOptions({renderOption, sizeOption, qualityOption, noZoomOption, outOption, exifOption, allOption});
     parser.process(*app);
 
     if (parser.isSet(renderOption)) {
@@ -95,6 +99,8 @@ int main(int argc, char** argv)
 
     const QStringList positional = parser.positionalArguments();
     const QString location = positional.isEmpty() ? QString() : positional.first();
+    if (parser.isSet(exifOption))
+        return exif::PrintExifDump(location, parser.isSet(allOption));
 
     // The windows exist once for the whole run, created in this order; later ones read the
     // state the main window built while it was created.

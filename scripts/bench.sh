@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
+# for 2, 24 and 50 megapixel photos, and the peak memory of --render on the largest.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target render_bench orvalune
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for size in 1732x1155 6000x4000 8660x5773; do
+    "$build/bench/render_bench" --make "$work/$size.jpg" "$size"
+    "$build/bench/render_bench" "$work/$size.jpg" 1920x1080 7
+done
+peak=$( { /usr/bin/time -f '%M' "$build/app/orvalune" --render "$work/8660x5773.jpg" --size 1920x1080 \
+          --out "$work/out.png" >/dev/null; } 2>&1 | tail -n1)
+echo "render_peak_rss_kb=$peak (50 megapixels into 1920x1080)"

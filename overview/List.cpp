@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
@@ -13,6 +14,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 TListForm* ListForm = nullptr;
 
@@ -28,6 +34,91 @@ constexpr int TextLeft = 30;
 {
     return MainForm ? MainForm->ImageCount() : 0;
 }
+
+// The width of the widest of many names. Shaping every name costs about 10 microseconds, a
+// second for 100,000 names, so most names are estimated from cached advances instead: for
+// Latin, Greek and Cyrillic text without combining marks a name is as wide as its characters
+// plus the kerning of each neighbouring pair, give or take rounding and the odd ligature.
+// Only the names that come close to the widest estimate are then measured for real.
+class WidestNameFinder {
+public:
+    explicit WidestNameFinder(const QFont& font) : Exact(font), Metrics(font) { Advances.fill(-1); }
+
+    [[nodiscard]] int Widest(const std::vector<imagelist::ImageEntry>& images)
+    {
+        int widest = 0;
+        std::vector<std::pair<qreal, std::size_t>> estimates;
+        estimates.reserve(images.size());
+        qreal top = 0;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            if (const std::optional<qreal> estimate = Estimate(images[i].Name)) {
+                estimates.emplace_back(*estimate, i);
+                top = std::max(top, *estimate);
+            } else {
+                widest = std::max(widest, Exact.horizontalAdvance(images[i].Name));
+            }
+        }
+        std::erase_if(estimates, [top](const auto& estimate) { return estimate.first < top - Tolerance; });
+        if (estimates.size() > MeasuredCandidates) {
+            std::nth_element(estimates.begin(), estimates.begin() + MeasuredCandidates, estimates.end(),
+                             std::greater<>());
+            estimates.resize(MeasuredCandidates);
+        }
+        for (const auto& [estimate, i] : estimates)
+            widest = std::max(widest, Exact.horizontalAdvance(images[i].Name));
+        return widest;
+    }
+
+private:
+    static constexpr char16_t SimpleEnd = 0x0590;  // Latin, Greek, Cyrillic, Armenian
+    static constexpr qreal Tolerance = 2.0;
+    static constexpr std::size_t MeasuredCandidates = 64;
+
+    [[nodiscard]] static bool IsSimple(char16_t c)
+    {
+        return c >= 0x20 && c < SimpleEnd && !(c >= 0x0300 && c < 0x0370);  // no combining marks
+    }
+
+    [[nodiscard]] std::optional<qreal> Estimate(const QString& name)
+    {
+        qreal width = 0;
+        char16_t previous = 0;
+        for (const QChar ch : name) {
+            const char16_t c = ch.unicode();
+            if (!IsSimple(c))
+                return std::nullopt;
+            width += Advance(c);
+            if (previous != 0)
+                width += Kerning(previous, c);
+            previous = c;
+        }
+        return width;
+    }
+
+    [[nodiscard]] qreal Advance(char16_t c)
+    {
+        qreal& advance = Advances[c];
+        if (advance < 0)
+            advance = Metrics.horizontalAdvance(QString(QChar(c)));
+        return advance;
+    }
+
+    [[nodiscard]] qreal Kerning(char16_t a, char16_t b)
+    {
+        const quint32 key = (quint32(a) << 16) | b;
+        auto found = Kernings.constFind(key);
+        if (found == Kernings.constEnd()) {
+            const QChar pair[2] = {QChar(a), QChar(b)};
+            found = Kernings.insert(key, Metrics.horizontalAdvance(QString(pair, 2)) - Advance(a) - Advance(b));
+        }
+        return *found;
+    }
+
+    QFontMetrics Exact;
+    QFontMetricsF Metrics;
+    std::array<qreal, SimpleEnd> Advances{};
+    QHash<quint32, qreal> Kernings;
+};
 
 }  // namespace
 
@@ -124,10 +215,7 @@ void TListForm::FormCreate()
 
 void TListForm::FillList()
 {
-    int widest = 0;
-    const QFontMetrics metrics(font());
-    for (int i = 0; i < ImageCount(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(MainForm->Images[std::size_t(i)].Name));
+    const int widest = MainForm ? WidestNameFinder(font()).Widest(MainForm->Images) : 0;
     {
         const QScopedValueRollback quiet(SelectingRow, true);
         Model->Reset();

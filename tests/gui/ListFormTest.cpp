@@ -92,6 +92,39 @@ private slots:
         QCOMPARE(viewer.SelectedRow(), 0);
     }
 
+    void PathColumnIsTheWidestNameMeasuredExactly_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        const auto numbered = [](const QString& pattern, int count) {
+            QStringList names;
+            for (int i = 0; i < count; ++i)
+                names.append(pattern.arg(i, 5, 10, QChar(u'0')));
+            return names;
+        };
+        QTest::addRow("kerning pairs") << QStringList{u"AVAVAVAVAV.jpg"_qs, u"WWWWWWWW.jpg"_qs, u"LTAVTo.JPG"_qs,
+                                                      u"Tower office.jpg"_qs, u"mmmmmmm.jpg"_qs};
+        QTest::addRow("many equal estimates") << numbered(u"IMG_%1.JPG"_qs, 3000);
+        QTest::addRow("one wide among many") << numbered(u"IMG_%1.JPG"_qs, 2000) + QStringList{u"IMG_W.JPG"_qs};
+        QTest::addRow("umlauts and Greek") << QStringList{u"Äpfel und Öl.jpg"_qs, u"Ωμέγα.jpg"_qs, u"ß.jpg"_qs};
+        QTest::addRow("shaped scripts") << QStringList{u"صورة.jpg"_qs, u"写真写真写真.jpg"_qs, u"e\u0301\u0301.jpg"_qs,
+                                                      u"a.jpg"_qs};
+    }
+
+    void PathColumnIsTheWidestNameMeasuredExactly()
+    {
+        QFETCH(QStringList, names);
+        Viewer viewer({});
+        for (const QString& name : names)
+            viewer.Main->Images.push_back({viewer.Dir.path() + u'/', name, false});
+        viewer.List->FillList();
+        const QFontMetrics metrics(viewer.List->font());
+        int widest = 0;
+        for (const QString& name : names)
+            widest = std::max(widest, metrics.horizontalAdvance(name));
+        QCOMPARE(viewer.List->PathColumn, widest + 38);
+        QCOMPARE(viewer.List->Model->rowCount(), int(names.size()));
+    }
+
     void RemoveCurrent_data()
     {
         QTest::addColumn<int>("count");

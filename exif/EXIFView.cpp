@@ -56,12 +56,13 @@ QLabel* MakeLabel(QWidget* parent, int top)
 
 }  // namespace
 
-TEXIFForm::TEXIFForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+// A tool window on top whose only border icon is the close box.
+TEXIFForm::TEXIFForm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     EXIFForm = this;
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     resize(ClientWidth, ClientHeight);

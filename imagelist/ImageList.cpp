@@ -104,7 +104,9 @@ Location ResolveLocation(const QString& path)
             location.Wanted = AsciiUpper(split.Name);
         }
     }
-    if (location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
+    // Only a regular file is read as a list: opening a pipe named like one would block.
+    const bool regularFile = path.isEmpty() || QFileInfo(path).isFile();
+    if (regularFile && location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
         location.ListFileName = location.Wanted;
         // The list file's own name as it is on disk, not upper-cased, for case-sensitive file systems.
         if (!path.isEmpty())

@@ -1,0 +1,175 @@
+#include "viewer/Main.h"
+#include "support/TestJpeg.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs `answer` on the next modal dialog, once it is shown; exec() blocks until it closes.
+void OnModal(std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start();
+}
+
+void ChooseFile(QWidget* dialog, const QString& path)
+{
+    auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+    QVERIFY(fileDialog);
+    fileDialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+    static_cast<QDialog*>(fileDialog)->accept();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class ListCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir Dir;
+    QString Folder;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        Folder = Dir.filePath("bilder") + "/";
+        QVERIFY(QDir().mkpath(Folder + "tag2"));
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "tag2/d.jpg"})
+            QVERIFY(testsupport::WriteFile(Folder + name, testsupport::MakeSolidJpeg(40, 30, Qt::gray)));
+    }
+
+    void savingWithoutMarksShowsAnError()
+    {
+        TMainForm form(Folder);
+        QString text, title;
+        OnModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->buttons().size(), 1);
+            QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
+            box->accept();
+        });
+        form.MSelSaveClick();
+        QCOMPARE(title, QStringLiteral("Fehler"));
+        QCOMPARE(text, QStringLiteral("Es sind gar keine Bilder ausgewählt!"));
+    }
+
+    void savesMarkedEntriesRelativeToTheListAndReadsThemBack()
+    {
+        TMainForm form(Folder);
+        QCOMPARE(form.ImageCount(), 3);
+        form.Images[2].Selected = true;  // c.jpg
+        form.Images[0].Selected = true;  // a.jpg
+        std::vector<imagelist::ImageEntry> images = form.Images;
+        images.push_back({Folder + "tag2/", "d.jpg", true});
+        form.InstallList(images, 0);
+        QString title;
+        OnModal([&](QWidget* modal) {
+            title = modal->windowTitle();
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(dialog->defaultSuffix(), QStringLiteral("il"));
+            QCOMPARE(dialog->nameFilters(), QStringList({"Bilderlisten (*.il)"}));
+            ChooseFile(modal, Folder + "auswahl");
+        });
+        form.MSelSaveClick();
+        QCOMPARE(title, QStringLiteral("Liste speichern unter"));
+        QCOMPARE(ReadAll(Folder + "auswahl.il"), QByteArray("a.jpg\r\nc.jpg\r\ntag2/d.jpg\r\n"));
+
+        form.OpenLocation(Folder + "auswahl.il");
+        QCOMPARE(form.ImageCount(), 3);
+        QCOMPARE(form.Images[2].FullPath(), Folder + "tag2/d.jpg");
+        QVERIFY(!form.Images[0].Selected);
+        QCOMPARE(form.CountText, QStringLiteral("/3] "));
+    }
+
+    void listThatCannotBeOpenedKeepsTheOldList()
+    {
+        TMainForm form(Folder);
+        form.Images[1].Selected = true;
+        form.GoToImage(2);
+        form.StatusMessage.clear();
+        form.ReadListFile(Folder, "fehlt.il");
+        QCOMPARE(form.StatusMessage, QStringLiteral("Konnte Bilderliste nicht öffnen!"));
+        QCOMPARE(form.ImageCount(), 3);
+        QVERIFY(form.Images[1].Selected);
+    }
+
+    void defaultListInTheWorkingFolderIsOpenedAtStart()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(testsupport::WriteFile(Folder + "DEFAULT.IL", "tag2/d.jpg\r\nb.jpg\r\n"));
+        QDir::setCurrent(Folder);
+        TMainForm form{QString()};
+        QDir::setCurrent(previous);
+        QFile::remove(Folder + "DEFAULT.IL");
+        QCOMPARE(form.ImageCount(), 2);
+        QCOMPARE(form.Images[0].Name, QStringLiteral("d.jpg"));
+        QCOMPARE(form.CurrentIndex, 0);
+        QVERIFY(form.StatusMessage.isEmpty());
+    }
+
+    void reopenDialogOffersTheCurrentImageAndOpensTheChoice()
+    {
+        TMainForm form(Folder + "b.jpg");
+        QCOMPARE(form.CurrentIndex, 1);
+        const QString previous = QDir::currentPath();
+        QStringList filters;
+        QString title, preset;
+        OnModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            preset = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            QCOMPARE(dialog->defaultSuffix(), QStringLiteral("jpg"));
+            ChooseFile(modal, Folder + "tag2/d.jpg");
+        });
+        form.MReOpenClick();
+        QDir::setCurrent(previous);
+        QCOMPARE(title, QStringLiteral("Datei oder Ordner auswählen"));
+        QCOMPARE(filters.size(), 4);
+        QVERIFY(filters[0].startsWith("JPEG-Bilder und -Listen (*.jpg,*.il)"));
+        QVERIFY(filters[3].startsWith("Alle Dateien"));
+        QCOMPARE(preset, QStringLiteral("b.jpg"));
+        QCOMPARE(form.ImageCount(), 1);
+        QCOMPARE(form.CurrentFile, Folder + "tag2/d.jpg");
+
+        // Cancelling changes nothing.
+        OnModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        form.MReOpenClick();
+        QDir::setCurrent(previous);
+        QCOMPARE(form.CurrentFile, Folder + "tag2/d.jpg");
+    }
+};
+
+QTEST_MAIN(ListCommandsTest)
+#include "ListCommandsTest.moc"

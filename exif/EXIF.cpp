@@ -265,12 +265,12 @@ constexpr std::uint16_t TagSceneType = 0xA301;
 template <typename... Args>
 QString CFormat(const char* format, Args... args)
 {
-    const int length = std::snprintf(nullptr, 0, format, args...);
-    if (length < 0)
+    // Every text formatted here fits: the longest is a double near 1.8e308 written with "%.1f".
+    char buffer[512];
+    const int length = std::snprintf(buffer, sizeof buffer, format, args...);
+    if (length < 0 || std::size_t(length) >= sizeof buffer)
         return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.resize(static_cast<std::size_t>(length));
+    std::string text(buffer, std::size_t(length));
     const char* point = std::localeconv()->decimal_point;
     if (point && std::strcmp(point, ".") != 0 && *point) {
         if (const auto at = text.find(point); at != std::string::npos)

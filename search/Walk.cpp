@@ -66,25 +66,36 @@ public:
                 ++Result.FilesFound;
                 Hooks.FileFound(JoinPath(path, entry.Name, Style));
             }
-            if (Hooks.StopRequested())
+            if (StopNow())
                 return false;
         }
         if (!Params.IncludeSubfolders)
             return true;
         for (const FolderEntry& entry : entries) {
-            // Links to folders come as Other: following them could loop forever.
-            if (entry.Kind == EntryKind::Folder)
-                SearchFolder(JoinPath(path, entry.Name, Style));
-            if (Hooks.StopRequested())
+            // Links to folders come as Other: following them could loop forever. A stop
+            // heard below ends this folder too, whatever the hook answers later.
+            if (entry.Kind == EntryKind::Folder && !SearchFolder(JoinPath(path, entry.Name, Style)))
+                return false;
+            if (StopNow())
                 return false;
         }
         return true;
+    }
+
+    // Polls the stop hook until it first answers true, and keeps that answer: the hook
+    // need not repeat it for the walk to end.
+    bool StopNow()
+    {
+        if (!Stopped && Hooks.StopRequested())
+            Stopped = true;
+        return Stopped;
     }
 
     const WalkParams& Params;
     const WalkHooks& Hooks;
     imagelist::PathStyle Style;
     WalkResult Result;
+    bool Stopped = false;
 };
 
 #ifndef Q_OS_WIN

@@ -33,7 +33,8 @@ struct WalkHooks {
     std::function<void(const QString& path)> FolderEntered;
     // Runs for each matching file with its full path, the name as the file system gives it.
     std::function<void(const QString& fullPath)> FileFound;
-    // Polled after every entry; once it answers true the walk ends.
+    // Polled after every entry; once it answers true the walk ends, and it is not
+    // asked again.
     std::function<bool()> StopRequested;
 };
 

@@ -169,6 +169,48 @@ TEST(WalkFake, UnreadableFolderIsCountedAndTheWalkGoesOn)
     EXPECT_EQ(r.Result.FoldersSearched, 3);
 }
 
+TEST(WalkFake, AStopAnsweredOnceEndsTheWalkAtEveryDepth)
+{
+    // The stop hook answers true once only; the walk must not need to hear it again on
+    // its way back up through the folders.
+    const FakeTree tree = {
+        {u"/r"_qs, {{u"a.jpg"_qs, EntryKind::File}, {u"one"_qs, EntryKind::Folder}, {u"two"_qs, EntryKind::Folder}}},
+        {u"/r/one"_qs, {{u"c.jpg"_qs, EntryKind::File}, {u"deep"_qs, EntryKind::Folder}}},
+        {u"/r/one/deep"_qs, {{u"d.jpg"_qs, EntryKind::File}, {u"e.jpg"_qs, EntryKind::File}}},
+        {u"/r/two"_qs, {{u"t.jpg"_qs, EntryKind::File}}},
+    };
+    const QStringList full = {
+        u"D /r"_qs, u"F /r/a.jpg"_qs, u"D /r/one"_qs, u"F /r/one/c.jpg"_qs,
+        u"D /r/one/deep"_qs, u"F /r/one/deep/d.jpg"_qs, u"F /r/one/deep/e.jpg"_qs,
+        u"D /r/two"_qs, u"F /r/two/t.jpg"_qs,
+    };
+    for (int n = 1; n < full.size(); ++n) {
+        if (!full[n - 1].startsWith(u'F'))
+            continue;
+        SCOPED_TRACE(n);
+        Recorded out;
+        bool answered = false;
+        search::WalkHooks hooks;
+        hooks.FolderExists = [&](const QString& path) { return tree.contains(path); };
+        hooks.ListFolder = [&](const QString& path) {
+            const auto it = tree.find(path);
+            return it == tree.end() ? std::vector<FolderEntry>{} : it->second;
+        };
+        hooks.FolderEntered = [&](const QString& path) { out.Events << u"D "_qs + path; };
+        hooks.FileFound = [&](const QString& path) { out.Events << u"F "_qs + path; };
+        hooks.StopRequested = [&] {
+            if (answered || out.Events.size() < n)
+                return false;
+            answered = true;
+            return true;
+        };
+        out.Result = search::Walk({u"/r"_qs, u""_qs, true, true}, hooks, PathStyle::Posix);
+        EXPECT_EQ(out.Events, full.mid(0, n));
+        EXPECT_FALSE(out.Result.Completed);
+        EXPECT_TRUE(answered);
+    }
+}
+
 // Real trees in a temporary folder; listings sorted by name so the order is known.
 class WalkDisk : public ::testing::Test {
 protected:

@@ -11,6 +11,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -68,6 +70,10 @@ int main(int argc, char** argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
+    // The interface is German whatever the user's language, the standard dialogs included.
+    QTranslator qtTexts;
+    if (!headless && qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvalune, a full-screen JPEG viewer."));

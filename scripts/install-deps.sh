@@ -3,7 +3,7 @@
 # running the viewer, "test" for that plus everything the tests use.
 set -euo pipefail
 
-packages=(g++ make cmake qt6-base-dev libjpeg62-turbo-dev fonts-dejavu-core)
+packages=(g++ make cmake qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
 if [[ "${1:-run}" == test ]]; then
     packages+=(libgtest-dev xvfb xauth xdotool x11-utils clang)
 fi

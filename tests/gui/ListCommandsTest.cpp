@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -33,6 +34,12 @@ void ChooseFile(QWidget* dialog, const QString& path)
 {
     auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
     QVERIFY(fileDialog);
+    // The dialog lists its folder in the background and then selects its preset file,
+    // which rewrites the name field: let that happen before typing.
+    auto* model = fileDialog->findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    QTRY_VERIFY(model->rowCount(model->index(fileDialog->directory().absolutePath())) > 0);
+    QCoreApplication::processEvents();
     fileDialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
     static_cast<QDialog*>(fileDialog)->accept();
 }

@@ -6,6 +6,7 @@
 #include "imagelist/Paths.h"
 #include "overview/List.h"
 #include "search/Search.h"
+#include "viewer/Prefetch.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
 
@@ -34,7 +35,7 @@
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(const QString& location, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Ahead(std::make_unique<viewer::Prefetcher>())
 {
     MainForm = this;
     setWindowTitle(QStringLiteral("Orvalune"));
@@ -268,6 +269,16 @@ void TMainForm::GoToImage(int index)
     if (ListForm)
         ListForm->SelectRow(CurrentIndex);
     repaint();
+    PrefetchNext();
+}
+
+void TMainForm::PrefetchNext()
+{
+    if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly)) {
+        Ahead->Start(Images[*next].FullPath(),
+                     HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast, ZoomToScreen, Logo,
+                     BackBuffer.size());
+    }
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -275,8 +286,17 @@ void TMainForm::RenderImage(const QString& path)
     CurrentFile = path;
     if (EXIFForm)
         EXIFForm->UpdateInfo();
-    SizeText = viewer::RenderScreenPicture(path, HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast,
-                                           ZoomToScreen, Logo, BackBuffer);
+    if (path.isEmpty()) {
+        DrawLogo();
+        return;
+    }
+    const viewer::DecodeMode mode = HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
+    if (std::optional<viewer::ScreenRender> ready = Ahead->Take(path, mode, ZoomToScreen, BackBuffer.size())) {
+        BackBuffer = std::move(ready->Buffer);
+        SizeText = ready->SizeText;
+        return;
+    }
+    SizeText = viewer::RenderScreenPicture(path, mode, ZoomToScreen, Logo, BackBuffer);
 }
 
 void TMainForm::DrawLogo()
@@ -384,6 +404,7 @@ void TMainForm::FormClose()
 
 void TMainForm::MPrevImageClick()
 {
+    StepDirection = -1;
     if (auto previous = imagelist::StepIndex(Images, CurrentIndex, -1, SelectedOnly)) {
         GoToImage(*previous);
     } else {
@@ -394,6 +415,7 @@ void TMainForm::MPrevImageClick()
 
 void TMainForm::MNextImageClick()
 {
+    StepDirection = +1;
     if (auto next = imagelist::StepIndex(Images, CurrentIndex, +1, SelectedOnly)) {
         GoToImage(*next);
     } else {

@@ -8,12 +8,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QAction;
 class QFileDialog;
 class QMenu;
 class QPainter;
+namespace viewer {
+class Prefetcher;
+}
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
 // picture that every paint copies.
@@ -155,8 +159,13 @@ private:
     void BuildMenu();
     QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
                      const QList<QKeySequence>& keys, void (TMainForm::*onClick)());
+    // Starts rendering the image a further step in the same direction would show.
+    void PrefetchNext();
+
     // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
     qreal PixelRatio = 1.0;
+    std::unique_ptr<viewer::Prefetcher> Ahead;
+    int StepDirection = +1;  // the direction of the last step: where the user is heading
 };
 
 // The one main window of the run; null until it is created.

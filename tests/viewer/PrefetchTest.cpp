@@ -1,0 +1,92 @@
+#include "viewer/Prefetch.h"
+#include "viewer/ScreenPicture.h"
+#include "support/QStringPrint.h"
+#include "support/TestJpeg.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using viewer::DecodeMode;
+
+namespace {
+
+QImage Logo()
+{
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(Qt::yellow);
+    return logo;
+}
+
+QImage DirectRender(const QString& path, DecodeMode mode, bool zoom, QSize screen, QString* sizeText)
+{
+    QImage buffer(screen, QImage::Format_RGB32);
+    *sizeText = viewer::RenderScreenPicture(path, mode, zoom, Logo(), buffer);
+    return buffer;
+}
+
+}  // namespace
+
+TEST(Prefetcher, HandsOverExactlyWhatADirectRenderDraws)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(300, 200))));
+    viewer::Prefetcher ahead;
+    ahead.Start(path, DecodeMode::Fast, true, Logo(), {320, 240});
+    const std::optional<viewer::ScreenRender> ready = ahead.Take(path, DecodeMode::Fast, true, {320, 240});
+    ASSERT_TRUE(ready);
+    QString sizeText;
+    EXPECT_EQ(ready->Buffer, DirectRender(path, DecodeMode::Fast, true, {320, 240}, &sizeText));
+    EXPECT_EQ(ready->SizeText, sizeText);
+    EXPECT_FALSE(ahead.Take(path, DecodeMode::Fast, true, {320, 240}));  // handed over once
+}
+
+TEST(Prefetcher, OtherRequestsGetNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
+    struct Case {
+        const char* name;
+        QString path;
+        DecodeMode mode;
+        bool zoom;
+        QSize screen;
+    };
+    const Case cases[] = {
+        {"other file", dir.filePath("b.jpg"), DecodeMode::Fast, true, {100, 100}},
+        {"other mode", path, DecodeMode::Quality, true, {100, 100}},
+        {"other zoom", path, DecodeMode::Fast, false, {100, 100}},
+        {"other screen", path, DecodeMode::Fast, true, {100, 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer::Prefetcher ahead;
+        ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+        EXPECT_FALSE(ahead.Take(c.path, c.mode, c.zoom, c.screen));
+    }
+}
+
+TEST(Prefetcher, ChangedOrRemovedFileIsRenderedAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
+    viewer::Prefetcher ahead;
+    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+    // Whenever the render read the file, what is handed over must match the file as it is now.
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(640, 480, Qt::blue)));
+    if (const auto ready = ahead.Take(path, DecodeMode::Fast, true, {100, 100})) {
+        EXPECT_EQ(ready->SizeText, u" (640x480)"_qs);
+    }
+
+    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+    ASSERT_TRUE(ahead.Take(path, DecodeMode::Fast, true, {100, 100}));
+    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+    QFile::remove(path);
+    if (const auto ready = ahead.Take(path, DecodeMode::Fast, true, {100, 100})) {
+        EXPECT_TRUE(ready->SizeText.isEmpty());
+    }
+}

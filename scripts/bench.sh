@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target render_bench orvalune
+cmake --build "$build" -j2 --target render_bench step_bench orvalune
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for size in 1732x1155 6000x4000 8660x5773; do
@@ -15,3 +15,4 @@ done
 peak=$( { /usr/bin/time -f '%M' "$build/app/orvalune" --render "$work/8660x5773.jpg" --size 1920x1080 \
           --out "$work/out.png" >/dev/null; } 2>&1 | tail -n1)
 echo "render_peak_rss_kb=$peak (50 megapixels into 1920x1080)"
+QT_QPA_PLATFORM=offscreen "$build/bench/step_bench" 6000x4000 6

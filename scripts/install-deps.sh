@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ make cmake qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
 if [[ "${1:-run}" == test ]]; then
-    packages+=(libgtest-dev xvfb xauth xdotool x11-utils clang)
+    packages+=(libgtest-dev xvfb xauth xdotool x11-utils clang locales)
 fi
 
 missing=()

@@ -12,6 +12,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp
 
+# A locale with a decimal comma, so the number texts are also checked where "," is the
+# user's decimal separator.
+LOCPATH_DIR=$(mktemp -d)
+if localedef -i de_DE -f UTF-8 "$LOCPATH_DIR/de_DE.UTF-8" 2>/dev/null; then
+    export LOCPATH=$LOCPATH_DIR
+fi
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$LOCPATH_DIR"' EXIT
+
 status=0
 build_and_test() {
     local dir=$1; shift

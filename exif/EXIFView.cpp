@@ -213,3 +213,9 @@ void TEXIFForm::resizeEvent(QResizeEvent* event)
     // Info is anchored to all four sides.
     Info->setGeometry(0, InfoTop, width(), std::max(0, height() - InfoTop));
 }
+
+TEXIFForm::~TEXIFForm()
+{
+    if (EXIFForm == this)
+        EXIFForm = nullptr;
+}

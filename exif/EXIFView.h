@@ -18,6 +18,7 @@ class TEXIFForm : public QWidget {
 
 public:
     explicit TEXIFForm(QWidget* parent = nullptr);
+    ~TEXIFForm() override;
 
     // Rebuilds the headers and the list from the main window's CurrentFile; runs at every
     // render, also while the window is hidden.

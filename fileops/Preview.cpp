@@ -90,3 +90,9 @@ void TPreviewForm::FormHide()
 {
     PreviewImage = QImage();
 }
+
+TPreviewForm::~TPreviewForm()
+{
+    if (PreviewForm == this)
+        PreviewForm = nullptr;
+}

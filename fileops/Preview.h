@@ -11,6 +11,7 @@ class TPreviewForm : public QDialog {
 
 public:
     explicit TPreviewForm(QWidget* parent = nullptr);
+    ~TPreviewForm() override;
 
     QImage PreviewImage;  // held only while the window is shown
     QString PreviewPath;  // set by the caller before showing

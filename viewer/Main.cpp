@@ -460,19 +460,24 @@ void TMainForm::MReOpenClick()
         OpenDialog->setDirectory(QDir::currentPath());
         OpenDialog->selectFile(QString());
     }
-    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+    const bool chosen = OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
+    activateWindow();
+    if (!chosen)
         return;
-    const QString chosen = imagelist::ToHostPath(OpenDialog->selectedFiles().first());
+    const QString path = imagelist::ToHostPath(OpenDialog->selectedFiles().first());
     // The working folder follows the dialog, as the fall-back folder for names that do not exist.
     QDir::setCurrent(OpenDialog->directory().absolutePath());
-    OpenLocation(chosen);
+    OpenLocation(path);
     GoToImage(CurrentIndex);
 }
 
 void TMainForm::MSearchClick()
 {
-    if (SearchForm)
+    if (SearchForm) {
         SearchForm->exec();
+        // The keys belong to the main window again, also where no window manager hands back the focus.
+        activateWindow();
+    }
 }
 
 void TMainForm::MSelectClick()

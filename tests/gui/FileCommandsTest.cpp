@@ -1,6 +1,7 @@
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
 
+#include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
@@ -17,22 +18,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
+using testsupport::OnModal;
 
-// Runs `answer` on the next modal dialog once it is on screen (exec() blocks the caller).
-void OnModal(std::function<void(QWidget*)> answer)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        }
-    });
-    poll->start();
-}
+namespace {
 
 QByteArray Read(const QString& path)
 {

@@ -1,4 +1,5 @@
 #include "viewer/Main.h"
+#include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 
 #include <QAbstractButton>
@@ -12,23 +13,9 @@
 
 #include <functional>
 
-namespace {
+using testsupport::OnModal;
 
-// Runs `answer` on the next modal dialog, once it is shown; exec() blocks until it closes.
-void OnModal(std::function<void(QWidget*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
-}
+namespace {
 
 void ChooseFile(QWidget* dialog, const QString& path)
 {

@@ -1,5 +1,11 @@
-#include "viewer/Main.h"
+#include "exif/EXIFView.h"
+#include "overview/List.h"
+#include "search/Search.h"
+#include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
+#include "viewer/Main.h"
+
+#include <QFileDialog>
 
 #include <QMenu>
 #include <QMimeData>
@@ -300,6 +306,53 @@ private slots:
         QApplication::sendEvent(form.get(), &none);
         QCOMPARE(form->ImageCount(), 5);
         QCOMPARE(form->CurrentIndex, 3);
+    }
+
+    void windowKeysOpenTheirWindows()
+    {
+        auto form = Open(Folder);
+        auto* list = new TListForm(form.get());
+        auto* exif = new TEXIFForm(form.get());
+        auto* search = new TSearchForm(form.get());
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QWidget* window;
+        };
+        const Case cases[] = {
+            {Qt::Key_Return, Qt::NoModifier, list},
+            {Qt::Key_Enter, Qt::KeypadModifier, list},
+            {Qt::Key_E, Qt::NoModifier, exif},
+        };
+        for (const Case& c : cases) {
+            QVERIFY(!c.window->isVisible());
+            QTest::keyClick(form.get(), c.key, c.modifiers);
+            QVERIFY(c.window->isVisible());
+            form->PopupPopup();
+            QVERIFY((c.window == list ? form->MList : form->MShowEXIF)->isChecked());
+            c.window->hide();
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        }
+        // Tab and Backspace reach their commands although widgets use them for focus and editing.
+        QWidget* shown = nullptr;
+        testsupport::OnModal([&](QWidget* modal) {
+            shown = modal;
+            static_cast<QDialog*>(modal)->reject();
+        });
+        QTest::keyClick(form.get(), Qt::Key_Tab);
+        QCOMPARE(shown, static_cast<QWidget*>(search));
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        shown = nullptr;
+        testsupport::OnModal([&](QWidget* modal) {
+            shown = modal;
+            static_cast<QDialog*>(modal)->reject();
+        });
+        QTest::keyClick(form.get(), Qt::Key_Backspace);
+        QVERIFY(qobject_cast<QFileDialog*>(shown));
+        delete search;
+        delete exif;
+        delete list;
     }
 
     void damagedFileShowsTheLogoButKeepsItsName()

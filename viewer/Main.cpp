@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QScreen>
 
 #include <clocale>

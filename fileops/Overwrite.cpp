@@ -1,10 +1,13 @@
 #include "fileops/Overwrite.h"
 
+#include "fileops/CaptionWidth.h"
 #include "fileops/FileSystem.h"
+#include "fileops/FormScale.h"
 #include "fileops/Preview.h"
 #include "viewer/Main.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -14,16 +17,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 TOverwriteForm* OverwriteForm = nullptr;
 
 namespace {
 
-// Above this outer width the dialog counts as extended.
+// From this outer width on the dialog counts as extended.
 constexpr int ExtendedThreshold = 393;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top)
@@ -59,6 +64,31 @@ Button* MakeButton(QWidget* parent, const QString& caption, const QRect& place)
     return button;
 }
 
+// Every caption of the dialog against the width it has in the design; read while the
+// controls still stand at their designed places. The labels that size themselves to their
+// text get the room up to the next control or edge to their right.
+std::vector<fileops::CaptionRoom> CaptionRooms(const TOverwriteForm& form)
+{
+    const auto rightEdge = [](const QWidget* w) { return w->x() + w->width(); };
+    std::vector<fileops::CaptionRoom> rooms = {
+        {CaptionWidth(form.BExtend, QStringLiteral("Erweitert &>>")), form.BExtend->width()},
+        {CaptionWidth(form.BExtend, QStringLiteral("Standard &<<")), form.BExtend->width()},
+        {form.SettingsBox->minimumSizeHint().width(), form.SettingsBox->width()},
+    };
+    for (const QPushButton* button : {form.BShowDest, form.BOK, form.BGenerate})
+        rooms.push_back({CaptionWidth(button, button->text()), button->width()});
+    for (const QWidget* w : std::initializer_list<const QWidget*>{
+             form.MOverwrite, form.MCreateSuffix, form.MRename, form.MIgnore, form.GNumbers, form.GHex, form.GLetters,
+             form.GAll, form.GCapitals, form.LNumbers, form.LHex, form.LLetters, form.LAll})
+        rooms.push_back({w->sizeHint().width(), w->width()});
+    for (const QLabel* label : {form.Label1, form.Label2, form.Label3})
+        rooms.push_back({label->sizeHint().width(), rightEdge(form.ActionBevel) - label->x()});
+    for (const QLabel* label : {form.LSuffixStart, form.LSuffixEnd, form.LSuffixLength})
+        rooms.push_back({label->sizeHint().width(), form.ESuffixStart->x() - label->x()});
+    rooms.push_back({form.LCharacterType->sizeHint().width(), rightEdge(form.BGenerate) - form.LCharacterType->x()});
+    return rooms;
+}
+
 }  // namespace
 
 TUpDown::TUpDown(int min, int max, int position, QWidget* parent)
@@ -83,6 +113,15 @@ void TUpDown::SetPosition(int position)
         return;
     Pos = position;
     emit PositionChanged(Pos);
+}
+
+void TUpDown::resizeEvent(QResizeEvent* e)
+{
+    // The upper half steps up, the lower half down; at the designed 21 px, 21 / 2 truncates
+    // to 10 for the upper one.
+    const int half = e->size().height() / 2;
+    Up->setGeometry(0, 0, e->size().width(), half);
+    Down->setGeometry(0, half, e->size().width(), e->size().height() - half);
 }
 
 void TUpDown::keyPressEvent(QKeyEvent* e)
@@ -201,21 +240,29 @@ void TOverwriteForm::FormCreate()
                                                       GLetters, LLetters, GAll, LAll, GCapitals, BGenerate})
         w->setFont(normal);
     SettingsBox->setFont(bold);
-    LCharacterType->adjustSize();
-    for (QLabel* label : {Label1, Label2, Label3, LSuffixStart, LSuffixEnd, LSuffixLength})
+
+    // Everything was placed for an 11-px font; with a larger one the whole layout grows by
+    // one factor, as if drawn on a finer screen, so the captions keep their room and the
+    // controls their places to each other.
+    LayoutScale = fileops::FormScale(CaptionRooms(*this), QFontMetrics(font()).height());
+    for (QWidget* parent : {static_cast<QWidget*>(this), static_cast<QWidget*>(SettingsBox)}) {
+        for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            control->setGeometry(fileops::Scaled(control->geometry(), LayoutScale));
+    }
+    for (QLabel* label : {Label1, Label2, Label3, LCharacterType, LSuffixStart, LSuffixEnd, LSuffixLength})
         label->adjustSize();
 
     // Escape has to end the dialog from whichever control holds the focus.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
-    setFixedSize(StandardWidth - FrameWidth, ClientHeight);
+    setFixedSize(fileops::Scaled(StandardWidth - FrameWidth, LayoutScale), fileops::Scaled(ClientHeight, LayoutScale));
 }
 
 void TOverwriteForm::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - QPoint(OuterWidth() / 2, (ClientHeight + 24) / 2));
+            move(screen->geometry().center() - QPoint(OuterWidth() / 2, (height() + 24) / 2));
         FormShow();
     }
     QDialog::showEvent(e);
@@ -310,11 +357,12 @@ void TOverwriteForm::GenerateSuffix()
 
 void TOverwriteForm::BExtendClick()
 {
-    if (OuterWidth() >= ExtendedThreshold) {
-        setFixedWidth(StandardWidth - FrameWidth);
+    // The frame comes from the window system and keeps its size; only the client area scales.
+    if (width() >= fileops::Scaled(ExtendedThreshold - FrameWidth, LayoutScale)) {
+        setFixedWidth(fileops::Scaled(StandardWidth - FrameWidth, LayoutScale));
         BExtend->setText(QStringLiteral("Erweitert &>>"));
     } else {
-        setFixedWidth(ExtendedWidth - FrameWidth);
+        setFixedWidth(fileops::Scaled(ExtendedWidth - FrameWidth, LayoutScale));
         BExtend->setText(QStringLiteral("Standard &<<"));
     }
 }

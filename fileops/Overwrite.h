@@ -36,6 +36,7 @@ signals:
     void PositionChanged(int position);
 
 protected:
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -55,11 +56,16 @@ class TOverwriteForm : public QDialog {
 public:
     explicit TOverwriteForm(QWidget* parent = nullptr);
 
-    // The outer widths of the two views; the window's frame takes FrameWidth of them.
+    // The designed outer widths of the two views; the window's frame takes FrameWidth of
+    // them. The client area, and everything in it, is drawn at LayoutScale times its design.
     static constexpr int StandardWidth = 285;
     static constexpr int ExtendedWidth = 501;
     static constexpr int FrameWidth = 8;
     static constexpr int ClientHeight = 274;
+
+    // How much larger than designed the dialog is drawn, so that its captions fit the font it
+    // takes over from the main window; 1 for the 11-px font it was laid out for. Set once.
+    double LayoutScale = 1.0;
 
     int DotPos = 0;        // position of the last "." in FileName, counted from 1; 0 for none
     QString SourceFolder;  // set by the caller: the source file's folder

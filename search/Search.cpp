@@ -1,5 +1,7 @@
 #include "search/Search.h"
 
+#include "fileops/CaptionWidth.h"
+#include "fileops/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/Paths.h"
 #include "overview/List.h"
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <vector>
 
 TSearchForm* SearchForm = nullptr;
 
@@ -25,6 +29,8 @@ namespace {
 
 constexpr int DesignWidth = 363;
 constexpr int DesignHeight = 265;
+// The radio buttons leave this much of the window's width to the buttons on the right.
+constexpr int RadioMargin = 84;
 
 }  // namespace
 
@@ -89,12 +95,13 @@ TSearchForm::TSearchForm(QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TSearchForm::EndSearchNow);
 
     FormCreate();
-    resize(DesignWidth, DesignHeight);
+    resize(ScaledDesign);
     // A hidden window gets its first resize event only when shown; the controls must be
     // in place before that already.
     PlaceControls();
-    // The outer size never gets below 310 x 168; a typical frame takes 16 x 39 of that.
-    setMinimumSize(310 - 16, 168 - 39);
+    // The designed outer size never gets below 310 x 168; a typical frame takes 16 x 39 of
+    // that. The frame keeps its size, the client area scales.
+    setMinimumSize(fileops::Scaled(310 - 16, LayoutScale), fileops::Scaled(168 - 39, LayoutScale));
 }
 
 TSearchForm::~TSearchForm()
@@ -122,9 +129,32 @@ void TSearchForm::FormCreate()
         bold.setBold(true);
         label->setFont(bold);
     }
+
+    // Everything was placed for an 11-px font; with a larger one the whole layout grows by
+    // one factor, as if drawn on a finer screen, so the captions keep their room and the
+    // controls their places to each other. The radio buttons share the name field's width
+    // at the designed size; the labels have the room above the fields.
+    const int radioWidth = (DesignWidth - RadioMargin) / 2;
+    std::vector<fileops::CaptionRoom> rooms = {
+        {CaptionWidth(BSearch, QStringLiteral("Neu &suchen")), BSearch->width()},
+        {CaptionWidth(BSearch, QStringLiteral("&Stop")), BSearch->width()},
+        {CPFirst->sizeHint().width(), radioWidth},
+        {CPAny->sizeHint().width(), radioWidth},
+        {LName->sizeHint().width(), EName->width()},
+        {LPath->sizeHint().width(), EPath->width()},
+    };
+    for (const QPushButton* button : {BSearch, BAccept, BCancel, BBrowse})
+        rooms.push_back({CaptionWidth(button, button->text()), button->width()});
+    for (const QCheckBox* box : {CSubFolders, CSort})
+        rooms.push_back({box->sizeHint().width(), box->width()});
+    LayoutScale = fileops::FormScale(rooms, QFontMetrics(font()).height());
+    ScaledDesign = QSize(fileops::Scaled(DesignWidth, LayoutScale), fileops::Scaled(DesignHeight, LayoutScale));
+    for (Anchored& item : Layout)
+        item.Design = fileops::Scaled(item.Design, LayoutScale);
+
     // The labels size themselves to their bold text.
     Place(LName, QRect(QPoint(0, 0), LName->sizeHint()), Left | Top);
-    Place(LPath, QRect(QPoint(0, 56), LPath->sizeHint()), Left | Top);
+    Place(LPath, QRect(QPoint(0, fileops::Scaled(56, LayoutScale)), LPath->sizeHint()), Left | Top);
 }
 
 void TSearchForm::resizeEvent(QResizeEvent* e)
@@ -135,8 +165,8 @@ void TSearchForm::resizeEvent(QResizeEvent* e)
 
 void TSearchForm::PlaceControls()
 {
-    const int dx = width() - DesignWidth;
-    const int dy = height() - DesignHeight;
+    const int dx = width() - ScaledDesign.width();
+    const int dy = height() - ScaledDesign.height();
     for (const Anchored& item : Layout) {
         QRect r = item.Design;
         if (item.Anchors & Right) {
@@ -158,8 +188,9 @@ void TSearchForm::PlaceControls()
 
 void TSearchForm::FormResize()
 {
-    // The two radio buttons share the width of the name field: 363 - 84 = 279, / 2 truncates to 139.
-    const int w = (width() - 84) / 2;
+    // The two radio buttons share the width of the name field: at the designed size,
+    // 363 - 84 = 279, / 2 truncates to 139.
+    const int w = (width() - fileops::Scaled(RadioMargin, LayoutScale)) / 2;
     CPFirst->setGeometry(0, CPFirst->y(), w, CPFirst->height());
     CPAny->setGeometry(EName->width() - w, CPAny->y(), w, CPAny->height());
 }

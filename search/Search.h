@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     QLabel* Info = nullptr;
     QListWidget* FileList = nullptr;
     QFileDialog* SetFolderDlg = nullptr;
+
+    // How much larger than designed the window is drawn, so that its captions fit the font it
+    // takes over from the main window; 1 for the 11-px font it was laid out for. Set once.
+    double LayoutScale = 1.0;
 
     // True from the start of a search until its thread's final report.
     bool Searching = false;
@@ -84,7 +89,8 @@ private:
         QRect Design;
         int Anchors;
     };
-    std::vector<Anchored> Layout;
+    std::vector<Anchored> Layout;  // design rectangles at LayoutScale
+    QSize ScaledDesign;            // the designed client size at LayoutScale
 };
 
 extern TSearchForm* SearchForm;

@@ -1,5 +1,7 @@
 #include "fileops/Overwrite.h"
 
+#include "fileops/FormScale.h"
+#include "support/ClippedCaptions.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
@@ -23,6 +25,12 @@ fileops::RandomIndex FixedDraws()
     return [next](int bound) { return ((*next)++ % 2 == 0 ? 4 : 7) % bound; };
 }
 
+// The client width of a view with the given designed outer width, at the form's scale.
+int ClientWidth(const TOverwriteForm& form, int outerWidth)
+{
+    return fileops::Scaled(outerWidth - TOverwriteForm::FrameWidth, form.LayoutScale);
+}
+
 }  // namespace
 
 class OverwriteFormTest : public QObject {
@@ -33,6 +41,21 @@ private:
     QTemporaryDir Source;
     std::unique_ptr<TMainForm> Main;
     std::unique_ptr<TOverwriteForm> Form;
+
+    // Makes the dialog anew under a main window font of `pixelSize` (0: the font it has).
+    void Recreate(int pixelSize)
+    {
+        const QFont saved = Main->font();
+        if (pixelSize > 0) {
+            QFont font = saved;
+            font.setPixelSize(pixelSize);
+            Main->setFont(font);
+        }
+        Form.reset();
+        Form = std::make_unique<TOverwriteForm>();
+        Form->RandomIndex = FixedDraws();
+        Main->setFont(saved);
+    }
 
     // Shows the dialog for a conflict about `name`, as the copy does, without blocking.
     void Open(const QString& name)
@@ -63,8 +86,8 @@ private slots:
     void firstConflictShowsAGeneratedName()
     {
         QCOMPARE(OverwriteForm, Form.get());
-        QCOMPARE(Form->OuterWidth(), 285);
-        QCOMPARE(Form->height(), 274);
+        QCOMPARE(Form->width(), ClientWidth(*Form, 285));
+        QCOMPARE(Form->height(), fileops::Scaled(274, Form->LayoutScale));
         Open(QStringLiteral("bild.jpg"));
         QCOMPARE(Form->windowTitle(), QStringLiteral("bild.jpg"));
         QVERIFY(Form->MCreateSuffix->isChecked());
@@ -159,10 +182,10 @@ private slots:
     {
         Open(QStringLiteral("bild.jpg"));
         Form->BExtend->click();
-        QCOMPARE(Form->OuterWidth(), 501);
+        QCOMPARE(Form->width(), ClientWidth(*Form, 501));
         QCOMPARE(Form->BExtend->text(), QStringLiteral("Standard &<<"));
         Form->BExtend->click();
-        QCOMPARE(Form->OuterWidth(), 285);
+        QCOMPARE(Form->width(), ClientWidth(*Form, 285));
         QCOMPARE(Form->BExtend->text(), QStringLiteral("Erweitert &>>"));
         Form->reject();
     }
@@ -175,11 +198,75 @@ private slots:
         Form->BOK->click();
         Open(QStringLiteral("other.jpg"));
         QCOMPARE(Form->windowTitle(), QStringLiteral("other.jpg"));
-        QCOMPARE(Form->OuterWidth(), 501);
+        QCOMPARE(Form->width(), ClientWidth(*Form, 501));
         QVERIFY(Form->MIgnore->isChecked());
         QCOMPARE(Form->ENewName->text(), QStringLiteral("other.jpg"));
         Form->BOK->click();
         QCOMPARE(Form->result(), int(OverwriteResult::No));
+    }
+
+    void captionsFitTheFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("main window font") << 0;
+        QTest::newRow("15 px") << 15;
+        QTest::newRow("20 px") << 20;
+    }
+
+    void captionsFitTheFont()
+    {
+        QFETCH(int, pixelSize);
+        Recreate(pixelSize);
+        const double scale = Form->LayoutScale;
+        QVERIFY2(scale >= QFontMetrics(Form->font()).height() / 13.0, qPrintable(QString::number(scale)));
+        // The whole design grows by the one factor.
+        QCOMPARE(Form->MCreateSuffix->geometry(), fileops::Scaled(QRect(4, 152, 181, 17), scale));
+        QCOMPARE(Form->BExtend->geometry(), fileops::Scaled(QRect(188, 150, 75, 21), scale));
+        QCOMPARE(Form->BShowDest->geometry(), fileops::Scaled(QRect(216, 28, 59, 17), scale));
+        QCOMPARE(Form->LDestName->geometry(), fileops::Scaled(QRect(10, 16, 267, 13), scale));
+        QCOMPARE(Form->SettingsBox->geometry(), fileops::Scaled(QRect(284, 0, 209, 245), scale));
+        QCOMPARE(Form->CSuffixLength->geometry(), fileops::Scaled(QRect(69, 80, 15, 21), scale));
+        QCOMPARE(Form->BGenerate->geometry(), fileops::Scaled(QRect(8, 216, 193, 21), scale));
+        QVERIFY(Form->LDestName->height() >= QFontMetrics(Form->LDestName->font()).height());
+
+        Open(QStringLiteral("bild.jpg"));
+        // The two path labels cut a long path at their right edge on purpose.
+        const QList<const QWidget*> paths = {Form->LDestName, Form->LSourceName};
+        QString clipped = testsupport::ClippedCaptions(Form.get(), paths).join(u"; ");
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        Form->BExtend->click();
+        clipped = testsupport::ClippedCaptions(Form.get(), paths).join(u"; ");
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        Form->reject();
+    }
+
+    void smallFontKeepsTheDesignedLayout()
+    {
+        Recreate(8);
+        QCOMPARE(Form->LayoutScale, 1.0);
+        QCOMPARE(Form->OuterWidth(), 285);
+        QCOMPARE(Form->height(), 274);
+        const std::pair<QWidget*, QRect> design[] = {
+            {Form->DestBevel2, {5, 16, 4, 29}},      {Form->LDestName, {10, 16, 267, 13}},
+            {Form->BShowDest, {216, 28, 59, 17}},    {Form->ActionBevel, {2, 120, 275, 125}},
+            {Form->MCreateSuffix, {4, 152, 181, 17}}, {Form->BExtend, {188, 150, 75, 21}},
+            {Form->ENewName, {20, 192, 241, 21}},    {Form->MIgnore, {4, 220, 253, 17}},
+            {Form->BOK, {201, 248, 75, 25}},         {Form->SettingsBox, {284, 0, 209, 245}},
+            {Form->ESuffixLength, {48, 80, 21, 21}}, {Form->CSuffixLength, {69, 80, 15, 21}},
+            {Form->GAll, {16, 175, 137, 17}},        {Form->LAll, {153, 176, 54, 13}},
+            {Form->BGenerate, {8, 216, 193, 21}},
+        };
+        for (const auto& [control, rect] : design)
+            QCOMPARE(control->geometry(), rect);
+        QCOMPARE(Form->LSuffixStart->pos(), QPoint(8, 27));
+        const QString clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        Open(QStringLiteral("bild.jpg"));
+        Form->BExtend->click();
+        QCOMPARE(Form->OuterWidth(), 501);
+        Form->BExtend->click();
+        QCOMPARE(Form->OuterWidth(), 285);
+        Form->reject();
     }
 
     void tabOrderFollowsTheChoices()

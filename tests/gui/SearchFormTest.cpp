@@ -1,7 +1,9 @@
 #include "search/Search.h"
 
+#include "fileops/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "search/SThread.h"
+#include "support/ClippedCaptions.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
@@ -62,6 +64,9 @@ private slots:
     void designLayoutAndTabOrder();
     void radioButtonsShareTheNameField_data();
     void radioButtonsShareTheNameField();
+    void captionsFitTheFont_data();
+    void captionsFitTheFont();
+    void smallFontKeepsTheDesignedLayout();
     void searchingState();
     void idleStatesAfterTheFinalReport_data();
     void idleStatesAfterTheFinalReport();
@@ -80,6 +85,11 @@ private slots:
 
 private:
     void Make(const QString& root, const QStringList& relativeFiles);
+    // Makes the window anew under a main window font of `pixelSize` (0: the font it has).
+    void Recreate(int pixelSize);
+    // A designed length or rectangle at the window's scale.
+    [[nodiscard]] int S(int designed) const { return fileops::Scaled(designed, Form->LayoutScale); }
+    [[nodiscard]] QRect S(const QRect& designed) const { return fileops::Scaled(designed, Form->LayoutScale); }
     // Starts a search from the window's fields and waits for its final report.
     void Search(const QString& name, const QString& folder, bool atStart = true);
 
@@ -124,6 +134,19 @@ void SearchFormTest::cleanup()
     QCOMPARE(SearchForm, nullptr);
 }
 
+void SearchFormTest::Recreate(int pixelSize)
+{
+    const QFont saved = Main->font();
+    if (pixelSize > 0) {
+        QFont font = saved;
+        font.setPixelSize(pixelSize);
+        Main->setFont(font);
+    }
+    Form.reset();
+    Form = std::make_unique<TSearchForm>(Main.get());
+    Main->setFont(saved);
+}
+
 void SearchFormTest::Search(const QString& name, const QString& folder, bool atStart)
 {
     Form->EName->setText(name);
@@ -137,7 +160,6 @@ void SearchFormTest::Search(const QString& name, const QString& folder, bool atS
 void SearchFormTest::designLayoutAndTabOrder()
 {
     QCOMPARE(Form->windowTitle(), u"Bilder suchen"_qs);
-    QCOMPARE(Form->size(), QSize(363, 265));
     QCOMPARE(Form->BSearch->text(), u"&Suchen"_qs);
     QCOMPARE(Form->BAccept->text(), u"Ü&bernehmen"_qs);
     QVERIFY(!Form->BAccept->isEnabled());
@@ -167,14 +189,16 @@ void SearchFormTest::designLayoutAndTabOrder()
 
     // Anchors: widened by 100 x 50, the right-hand buttons move, the fields grow.
     Form->show();
-    Form->resize(463, 315);
-    QCOMPARE(Form->BSearch->geometry(), QRect(388, 0, 75, 25));
-    QCOMPARE(Form->CSort->geometry(), QRect(388, 54, 73, 17));
-    QCOMPARE(Form->EName->geometry(), QRect(0, 14, 381, 21));
-    QCOMPARE(Form->Info->geometry(), QRect(0, 120, 463, 21));
-    QCOMPARE(Form->FileList->geometry(), QRect(0, 143, 463, 172));
-    QCOMPARE(Form->CSubFolders->geometry(), QRect(0, 94, 283, 17));
-    QCOMPARE(Form->BBrowse->geometry(), QRect(284, 92, 97, 21));
+    QCOMPARE(Form->size(), QSize(S(363), S(265)));
+    Form->resize(S(363) + 100, S(265) + 50);
+    QCOMPARE(Form->BSearch->geometry(), S(QRect(288, 0, 75, 25)).translated(100, 0));
+    QCOMPARE(Form->CSort->geometry(), S(QRect(288, 54, 73, 17)).translated(100, 0));
+    QCOMPARE(Form->EName->geometry(), S(QRect(0, 14, 281, 21)).adjusted(0, 0, 100, 0));
+    QCOMPARE(Form->Info->geometry(), S(QRect(0, 120, 363, 21)).adjusted(0, 0, 100, 0));
+    QCOMPARE(Form->FileList->geometry(), S(QRect(0, 143, 363, 122)).adjusted(0, 0, 100, 50));
+    QCOMPARE(Form->CSubFolders->geometry(), S(QRect(0, 94, 183, 17)).adjusted(0, 0, 100, 0));
+    QCOMPARE(Form->BBrowse->geometry(), S(QRect(184, 92, 97, 21)).translated(100, 0));
+    QCOMPARE(Form->LPath->pos(), QPoint(0, S(56)));
 }
 
 void SearchFormTest::radioButtonsShareTheNameField_data()
@@ -190,11 +214,86 @@ void SearchFormTest::radioButtonsShareTheNameField()
 {
     QFETCH(int, width);
     QFETCH(int, w);
+    // With the font the window was laid out for, exactly the designed numbers.
+    Recreate(8);
+    QCOMPARE(Form->LayoutScale, 1.0);
     Form->show();
     Form->resize(width, 265);
     QCOMPARE(Form->EName->width(), width - 82);
     QCOMPARE(Form->CPFirst->geometry(), QRect(0, 35, w, 17));
     QCOMPARE(Form->CPAny->geometry(), QRect(width - 82 - w, 35, w, 17));
+
+    // With the main window's font, the same rule on the scaled design.
+    Recreate(0);
+    Form->show();
+    const int scaledWidth = S(width);
+    Form->resize(scaledWidth, S(265));
+    const int fieldWidth = scaledWidth - (S(363) - S(281));
+    const int scaledW = (scaledWidth - S(84)) / 2;
+    const QRect row = S(QRect(0, 35, 145, 17));
+    QCOMPARE(Form->EName->width(), fieldWidth);
+    QCOMPARE(Form->CPFirst->geometry(), QRect(0, row.y(), scaledW, row.height()));
+    QCOMPARE(Form->CPAny->geometry(), QRect(fieldWidth - scaledW, row.y(), scaledW, row.height()));
+}
+
+void SearchFormTest::captionsFitTheFont_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("main window font") << 0;
+    QTest::newRow("15 px") << 15;
+    QTest::newRow("20 px") << 20;
+}
+
+void SearchFormTest::captionsFitTheFont()
+{
+    QFETCH(int, pixelSize);
+    Recreate(pixelSize);
+    QVERIFY2(Form->LayoutScale >= QFontMetrics(Form->font()).height() / 13.0,
+             qPrintable(QString::number(Form->LayoutScale)));
+    Form->show();
+    QCOMPARE(Form->minimumSize(), QSize(S(294), S(129)));
+    QString clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    // The search button's captions while and after a search.
+    Search(u"a_"_qs, Tree);
+    QCOMPARE(Form->BSearch->text(), u"Neu &suchen"_qs);
+    clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    Form->BSearch->setText(u"&Stop"_qs);
+    clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    // The bold labels stay above their fields.
+    QVERIFY(Form->LName->geometry().bottom() < Form->EName->geometry().bottom());
+    QVERIFY(Form->LPath->geometry().bottom() < Form->EPath->geometry().bottom());
+}
+
+void SearchFormTest::smallFontKeepsTheDesignedLayout()
+{
+    Recreate(8);
+    QCOMPARE(Form->LayoutScale, 1.0);
+    QCOMPARE(Form->size(), QSize(363, 265));
+    QCOMPARE(Form->minimumSize(), QSize(310 - 16, 168 - 39));
+    const std::pair<QWidget*, QRect> design[] = {
+        {Form->BSearch, {288, 0, 75, 25}},  {Form->BAccept, {288, 28, 75, 25}},  {Form->BCancel, {288, 88, 75, 25}},
+        {Form->EName, {0, 14, 281, 21}},    {Form->CPFirst, {0, 35, 139, 17}},   {Form->CPAny, {142, 35, 139, 17}},
+        {Form->EPath, {0, 70, 281, 21}},    {Form->BBrowse, {184, 92, 97, 21}},  {Form->CSubFolders, {0, 94, 183, 17}},
+        {Form->Info, {0, 120, 363, 21}},    {Form->FileList, {0, 143, 363, 122}}, {Form->CSort, {288, 54, 73, 17}},
+    };
+    for (const auto& [control, rect] : design)
+        QCOMPARE(control->geometry(), rect);
+    QCOMPARE(Form->LPath->pos(), QPoint(0, 56));
+    const QString clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+
+    Form->show();
+    Form->resize(463, 315);
+    QCOMPARE(Form->BSearch->geometry(), QRect(388, 0, 75, 25));
+    QCOMPARE(Form->CSort->geometry(), QRect(388, 54, 73, 17));
+    QCOMPARE(Form->EName->geometry(), QRect(0, 14, 381, 21));
+    QCOMPARE(Form->Info->geometry(), QRect(0, 120, 463, 21));
+    QCOMPARE(Form->FileList->geometry(), QRect(0, 143, 463, 172));
+    QCOMPARE(Form->CSubFolders->geometry(), QRect(0, 94, 283, 17));
+    QCOMPARE(Form->BBrowse->geometry(), QRect(284, 92, 97, 21));
 }
 
 void SearchFormTest::searchingState()

@@ -379,3 +379,9 @@ void TOverwriteForm::BShowDestClick()
     PreviewForm->PreviewPath = LDestName->text();
     PreviewForm->exec();
 }
+
+TOverwriteForm::~TOverwriteForm()
+{
+    if (OverwriteForm == this)
+        OverwriteForm = nullptr;
+}

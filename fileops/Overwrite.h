@@ -55,6 +55,7 @@ class TOverwriteForm : public QDialog {
 
 public:
     explicit TOverwriteForm(QWidget* parent = nullptr);
+    ~TOverwriteForm() override;
 
     // The designed outer widths of the two views; the window's frame takes FrameWidth of
     // them. The client area, and everything in it, is drawn at LayoutScale times its design.

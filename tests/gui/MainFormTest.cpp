@@ -313,7 +313,6 @@ private slots:
         auto form = Open(Folder);
         auto* list = new TListForm(form.get());
         auto* exif = new TEXIFForm(form.get());
-        auto* search = new TSearchForm(form.get());
         struct Case {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -334,25 +333,34 @@ private slots:
             form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
         }
-        // Tab and Backspace reach their commands although widgets use them for focus and editing.
+        delete exif;
+        delete list;
+    }
+
+    // Tab and Backspace reach their commands although widgets use them for focus and editing.
+    void tabAndBackspaceOpenTheirDialogs_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab: search") << int(Qt::Key_Tab);
+        QTest::newRow("Backspace: open") << int(Qt::Key_Backspace);
+    }
+
+    void tabAndBackspaceOpenTheirDialogs()
+    {
+        QFETCH(int, key);
+        auto form = Open(Folder);
+        auto* search = new TSearchForm(form.get());
         QWidget* shown = nullptr;
         testsupport::OnModal([&](QWidget* modal) {
             shown = modal;
             static_cast<QDialog*>(modal)->reject();
         });
-        QTest::keyClick(form.get(), Qt::Key_Tab);
-        QCOMPARE(shown, static_cast<QWidget*>(search));
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        shown = nullptr;
-        testsupport::OnModal([&](QWidget* modal) {
-            shown = modal;
-            static_cast<QDialog*>(modal)->reject();
-        });
-        QTest::keyClick(form.get(), Qt::Key_Backspace);
-        QVERIFY(qobject_cast<QFileDialog*>(shown));
+        QTest::keyClick(form.get(), Qt::Key(key));
+        if (key == Qt::Key_Tab)
+            QCOMPARE(shown, static_cast<QWidget*>(search));
+        else
+            QVERIFY(qobject_cast<QFileDialog*>(shown));
         delete search;
-        delete exif;
-        delete list;
     }
 
     void damagedFileShowsTheLogoButKeepsItsName()

@@ -12,6 +12,7 @@ seconds=${1:-60}
 jobs=${2:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_OUT:-$root/build-fuzz}
+"$root/scripts/install-deps.sh" fuzz
 mkdir -p "$out/corpus" "$out/findings" "$out/seeds"
 
 # shellcheck disable=SC2046

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvalune needs that are missing: "run" for building and
-# running the viewer, "test" for that plus everything the tests use.
+# running the viewer, "test" for that plus everything the tests use, "fuzz" for the fuzzer.
 set -euo pipefail
 
 packages=(g++ make cmake qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
-if [[ "${1:-run}" == test ]]; then
-    packages+=(libgtest-dev xvfb xauth xdotool x11-utils clang locales)
-fi
+case "${1:-run}" in
+test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales) ;;
+fuzz) packages+=(clang libclang-rt-14-dev pkg-config) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -363,6 +363,28 @@ private slots:
         delete search;
     }
 
+    void rightButtonOpensTheMenuOtherMouseActionsDoNothing()
+    {
+        auto form = Open(Folder);
+        form->FullPath = true;  // the check marks are refreshed when the menu opens
+        bool shown = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            shown = form->Popup->isVisible();
+            form->Popup->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(100, 100), form->mapToGlobal(QPoint(100, 100)));
+        QApplication::sendEvent(form.get(), &menuEvent);
+        QVERIFY(shown);
+        QVERIFY(form->MFullPath->isChecked());
+
+        QTest::mouseClick(form.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+        QWheelEvent wheel(QPointF(200, 200), form->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.get(), &wheel);
+        QCOMPARE(form->CurrentIndex, 0);
+        QVERIFY(!form->Popup->isVisible());
+    }
+
     void damagedFileShowsTheLogoButKeepsItsName()
     {
         QTemporaryDir dir;

@@ -171,12 +171,13 @@ void CopyRow(ScanTarget* t, int first, int last)
     auto* out = reinterpret_cast<QRgb*>(t->Bits + qsizetype(t->Rect.Top + first) * t->BytesPerLine) + t->Rect.Left;
     const int width = t->Rect.Width;
     switch (t->Format.Kind) {
-    case PixelKind::Bgrx: {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(t->Row);
-        for (int x = 0; x < width; ++x)
-            out[x] = in[t->SourceColumn[x]] | 0xFF000000u;
+    case PixelKind::Bgrx:
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;  // copied, not cast: the row is a byte buffer
+            std::memcpy(&pixel, t->Row + 4 * std::size_t(t->SourceColumn[x]), sizeof pixel);
+            out[x] = pixel | 0xFF000000u;
+        }
         break;
-    }
     case PixelKind::Indexed:
         for (int x = 0; x < width; ++x)
             out[x] = t->Palette[t->Row[t->SourceColumn[x]]];

@@ -1,15 +1,9 @@
 #include "imagelist/ImageList.h"
 
+#include "imagelist/FolderListing.h"
 #include "imagelist/Paths.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#ifndef Q_OS_WIN
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
 
 #include <utility>
 
@@ -77,48 +71,15 @@ void SortByName(std::vector<ImageEntry>& entries)
     entries = std::move(sorted);
 }
 
-namespace {
-
-bool IsJpegName(const QString& name)
-{
-    return name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive);
-}
-
-}  // namespace
-
 std::vector<ImageEntry> ListJpegFiles(const QString& folder)
 {
     std::vector<ImageEntry> entries;
+    // No sorting here: the program's own order is applied afterwards. System files count too.
     const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
-#ifdef Q_OS_WIN
-    // No sorting here: the program's own order is applied afterwards.
-    const QStringList names = QDir(listed).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString& name : names) {
-        if (IsJpegName(name))
-            entries.push_back({folder, name, false});
+    for (const FolderEntry& entry : ListFolderOnDisk(listed, true)) {
+        if (entry.Kind == EntryKind::File && IsJpegName(entry.Name))
+            entries.push_back({folder, entry.Name, false});
     }
-#else
-    // readdir tells regular files apart without a stat per entry, which keeps a folder of
-    // 100,000 photos quick to open. Links count as what they point to; pipes, sockets and
-    // devices never count, since opening them could block.
-    DIR* dir = opendir(QFile::encodeName(listed).constData());
-    if (!dir)
-        return entries;
-    const QByteArray prefix = QFile::encodeName(imagelist::WithTrailingSeparator(listed));
-    while (const dirent* item = readdir(dir)) {
-        const QString name = QFile::decodeName(item->d_name);
-        if (!IsJpegName(name))
-            continue;
-        bool regular = item->d_type == DT_REG;
-        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
-            struct stat info;
-            regular = stat((prefix + item->d_name).constData(), &info) == 0 && S_ISREG(info.st_mode);
-        }
-        if (regular)
-            entries.push_back({folder, name, false});
-    }
-    closedir(dir);
-#endif
     return entries;
 }
 

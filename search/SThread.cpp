@@ -13,7 +13,7 @@ void TSearchThread::Execute()
 {
     search::WalkHooks hooks;
     hooks.FolderExists = search::FolderExistsOnDisk;
-    hooks.ListFolder = search::ListFolderOnDisk;
+    hooks.ListFolder = [](const QString& path) { return search::ListFolderOnDisk(path); };
     hooks.FolderEntered = [this](const QString& path) {
         CurrentText = path;
         Synchronize(&TSearchThread::ShowFolder);

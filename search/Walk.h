@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagelist/FolderListing.h"
 #include "imagelist/Paths.h"
 
 #include <QString>
@@ -12,16 +13,10 @@
 // (the file system, the window, the stop button) reached only through hooks.
 namespace search {
 
-enum class EntryKind {
-    File,    // a regular file, or a link to one
-    Folder,  // a real folder; links to folders are never reported as folders
-    Other,   // anything else: links to folders, devices, pipes, sockets, broken links
-};
-
-struct FolderEntry {
-    QString Name;
-    EntryKind Kind = EntryKind::File;
-};
+using imagelist::EntryKind;
+using imagelist::FolderEntry;
+using imagelist::IsJpegName;
+using imagelist::ListFolderOnDisk;
 
 struct WalkHooks {
     // Whether `path` names an existing folder.
@@ -56,9 +51,6 @@ struct WalkResult {
 [[nodiscard]] WalkResult Walk(const WalkParams& params, const WalkHooks& hooks,
                               imagelist::PathStyle style = imagelist::HostStyle);
 
-// Whether the file name counts as a JPEG file: it ends in ".jpg" in any letter case.
-[[nodiscard]] bool IsJpegName(const QString& name);
-
 // Whether the file name, upper-cased in its ASCII letters only, begins with (atStart) or
 // contains `upperPattern`. An empty pattern begins every name and is contained in none.
 // ("bild_ä.jpg", "BILD_", true) -> true; ("bild_ä.jpg", "_Ä", false) -> false.
@@ -81,6 +73,5 @@ struct WalkResult {
 
 // The real file system behind the hooks.
 [[nodiscard]] bool FolderExistsOnDisk(const QString& path);
-[[nodiscard]] std::vector<FolderEntry> ListFolderOnDisk(const QString& path);
 
 }  // namespace search

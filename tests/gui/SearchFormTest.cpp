@@ -4,6 +4,7 @@
 #include "imagelist/ImageList.h"
 #include "search/SThread.h"
 #include "support/ClippedCaptions.h"
+#include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
@@ -26,22 +27,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
+using testsupport::OnModal;
 
-// Runs `act` on the next modal window that shows up; call it just before opening one.
-void OnModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
+namespace {
 
 QStringList Rows(const QListWidget* list)
 {

@@ -1,8 +1,10 @@
 #include "exif/EXIF.h"
 
+#include "exif/ExifTags.h"
+#include "imagelist/Text.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -239,25 +241,6 @@ constexpr EnumTable<7> SensingMethod{{
 constexpr EnumTable<1> FileSource{{{3, u"Digital Still Camera"}}};
 constexpr EnumTable<1> SceneType{{{1, u"Directly Photographed Scene"}}};
 
-constexpr std::uint16_t TagCompression = 0x0103;
-constexpr std::uint16_t TagPhotometric = 0x0106;
-constexpr std::uint16_t TagOrientation = 0x0112;
-constexpr std::uint16_t TagPlanarConfiguration = 0x011C;
-constexpr std::uint16_t TagResolutionUnit = 0x0128;
-constexpr std::uint16_t TagYCbCrPositioning = 0x0213;
-constexpr std::uint16_t TagExposureTime = 0x829A;
-constexpr std::uint16_t TagFNumber = 0x829D;
-constexpr std::uint16_t TagExposureProgram = 0x8822;
-constexpr std::uint16_t TagExifVersion = 0x9000;
-constexpr std::uint16_t TagShutterSpeedValue = 0x9201;
-constexpr std::uint16_t TagMeteringMode = 0x9207;
-constexpr std::uint16_t TagLightSource = 0x9208;
-constexpr std::uint16_t TagFlash = 0x9209;
-constexpr std::uint16_t TagFocalLength = 0x920A;
-constexpr std::uint16_t TagFocalPlaneUnit = 0x9210;
-constexpr std::uint16_t TagSensingMethod = 0xA217;
-constexpr std::uint16_t TagFileSource = 0xA300;
-constexpr std::uint16_t TagSceneType = 0xA301;
 
 // Formats with the C library, which rounds exact ties as the C library does ("%.1f" of 4.25
 // gives 4.2). The main window resets LC_NUMERIC to "C" at start; should a locale with another
@@ -352,13 +335,13 @@ std::optional<QString> RationalText(const ExifEntry& entry, const ExifBytes& byt
     const double q = static_cast<double>(n) / static_cast<double>(d);
     const QString plain = CFormat("%.2f (%d/%d)", q, n, d);
     switch (entry.Tag) {
-    case TagExposureTime:
+    case tags::ExposureTime:
         return SecondsText(q).value_or(plain);
-    case TagShutterSpeedValue:
+    case tags::ShutterSpeedValue:
         return SecondsText(std::pow(0.5, q)).value_or(plain);
-    case TagFNumber:
+    case tags::FNumber:
         return CFormat("F%.1f", q);
-    case TagFocalLength:
+    case tags::FocalLength:
         return CFormat("%.1f mm", q);
     default:
         return plain;
@@ -369,24 +352,10 @@ std::optional<QString> RationalText(const ExifEntry& entry, const ExifBytes& byt
 
 QString TextFromFileBytes(std::span<const std::uint8_t> bytes)
 {
-    const QByteArrayView view(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    // Stateless: a sequence cut at the end is an error too; an initial BOM is kept as a character.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-
-    // 0x80..0x9F of Windows-1252; its five unassigned codes map to the C1 controls, as Windows does.
-    static constexpr char16_t High[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    text.clear();
-    text.reserve(qsizetype(bytes.size()));
-    for (const std::uint8_t byte : bytes)
-        text.append(QChar(byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80] : char16_t(byte)));
-    return text;
+    // An initial BOM is kept as a character: it is part of the value, not a marker.
+    return imagelist::DecodeText(
+        QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+        imagelist::InitialBom::Keep);
 }
 
 QString ExifTagName(std::uint16_t tag)
@@ -443,35 +412,35 @@ std::optional<QString> FormatExifValue(const ExifEntry& entry, const ExifBytes& 
     const std::uint32_t value = entry.ValueNumber;
     // Tags with rules of their own, whatever their type.
     switch (entry.Tag) {
-    case TagCompression:
+    case tags::Compression:
         return EnumText(Compression, value);
-    case TagPhotometric:
+    case tags::Photometric:
         return EnumText(Photometric, value);
-    case TagOrientation:
+    case tags::Orientation:
         return EnumText(Orientation, value);
-    case TagPlanarConfiguration:
+    case tags::PlanarConfiguration:
         return EnumText(PlanarConfiguration, value);
-    case TagResolutionUnit:
+    case tags::ResolutionUnit:
         return EnumText(ResolutionUnit, value);
-    case TagYCbCrPositioning:
+    case tags::YCbCrPositioning:
         return EnumText(YCbCrPositioning, value);
-    case TagExposureProgram:
+    case tags::ExposureProgram:
         return EnumText(ExposureProgram, value);
-    case TagMeteringMode:
+    case tags::MeteringMode:
         return EnumText(MeteringMode, value);
-    case TagLightSource:
+    case tags::LightSource:
         return EnumText(LightSource, value);
-    case TagFlash:
+    case tags::Flash:
         return FlashText(value);
-    case TagFocalPlaneUnit:
+    case tags::FocalPlaneUnit:
         return EnumText(FocalPlaneUnit, value);
-    case TagSensingMethod:
+    case tags::SensingMethod:
         return EnumText(SensingMethod, value);
-    case TagFileSource:
+    case tags::FileSource:
         return EnumText(FileSource, value);
-    case TagSceneType:
+    case tags::SceneType:
         return EnumText(SceneType, value);
-    case TagExifVersion:
+    case tags::ExifVersion:
         // The four bytes of the value field as they stand ("0220"), zero bytes included.
         if (!bytes.Holds(entry.Position + 8, 4))
             return std::nullopt;

@@ -1,7 +1,9 @@
 #include "exif/ExifSummary.h"
 
 #include "exif/EXIF.h"
+#include "exif/ExifTags.h"
 #include "imagelist/Paths.h"
+#include "imagelist/Text.h"
 
 #include <QStringList>
 
@@ -9,64 +11,38 @@
 
 namespace exif {
 
-namespace {
-
-constexpr int TagModel = 0x0110;
-constexpr int TagDateTime = 0x0132;
-constexpr int TagDateTimeOriginal = 0x9003;
-constexpr int TagFNumber = 0x829D;
-constexpr int TagExposureTime = 0x829A;
-constexpr int TagShutterSpeedValue = 0x9201;
-constexpr int TagFocalLength = 0x920A;
-constexpr int TagISOSpeedRatings = 0x8827;
-constexpr int TagFlash = 0x9209;
-
-// Removes blanks and control characters (everything up to U+0020) at both ends.
-QString TrimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-}  // namespace
-
 void ExifCollector::AddExifEntry(int tag, std::int32_t valueNumber, const QString& name, const QString& valueText)
 {
     switch (tag) {
-    case TagModel:
+    case tags::Model:
         CameraText = valueText;
         break;
-    case TagDateTime:
-        DateText = TrimControls(valueText);
+    case tags::DateTime:
+        DateText = imagelist::TrimControls(valueText);
         break;
-    case TagDateTimeOriginal:
+    case tags::DateTimeOriginal:
         if (DateText.isEmpty())
             DateText = valueText;
         break;
-    case TagFNumber:
+    case tags::FNumber:
         FNumberText = valueText;
         break;
-    case TagExposureTime:
+    case tags::ExposureTime:
         ExposureText = valueText;
         break;
-    case TagShutterSpeedValue:
+    case tags::ShutterSpeedValue:
         // ExposureTime comes first in every directory and wins.
         if (ExposureText.isEmpty())
             ExposureText = valueText;
         break;
-    case TagFocalLength:
+    case tags::FocalLength:
         FocalLengthText = valueText;
         break;
-    case TagISOSpeedRatings:
+    case tags::ISOSpeedRatings:
         if (valueNumber > 0)
             ISOText = QStringLiteral("ISO ") + valueText;
         break;
-    case TagFlash:
+    case tags::Flash:
         // Only a flash that fired is worth a word; "off" and "no" leave the text as it is.
         switch (valueNumber & 0x1F) {
         case 1:

@@ -14,16 +14,6 @@ QString CountText(int imageCount)
     return (QStringLiteral("/") + QString::number(imageCount) + QStringLiteral("] ")).left(CountTextLength);
 }
 
-QString AsciiUpper(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return result;
-}
-
 namespace {
 
 // Quicksort with the middle element as pivot. Both scans stop at keys equal to the pivot,

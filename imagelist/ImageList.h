@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imagelist/ImageEntry.h"
+#include "imagelist/Text.h"
 
 #include <QString>
 
@@ -13,9 +14,6 @@ inline constexpr int CountTextLength = 7;
 
 // "/" + count + "] " cut to seven characters: 123 -> "/123] ", 12345 -> "/12345]".
 [[nodiscard]] QString CountText(int imageCount);
-
-// Upper-cases the ASCII letters a to z only; umlauts and everything else stay.
-[[nodiscard]] QString AsciiUpper(const QString& text);
 
 // Orders entries by upper-cased Name with the program's quicksort (middle pivot, not
 // stable): equal names end up in the order that exact procedure gives.

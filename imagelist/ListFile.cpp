@@ -1,9 +1,10 @@
 #include "imagelist/ListFile.h"
 
+#include "imagelist/Text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace imagelist {
 
@@ -21,34 +22,6 @@ constexpr char EndOfFile = 26;              // Ctrl+Z
            && (tail[3] == u'G' || tail[3] == u'g');
 }
 
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F. The five codes it leaves undefined
-// map to the control character of the same number, as Windows itself converts them.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-[[nodiscard]] QString FromWindows1252(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[i] = byte >= 0x80 && byte < 0xA0 ? QChar(Cp1252High[byte - 0x80]) : QChar(char16_t(byte));
-    }
-    return text;
-}
-
-[[nodiscard]] QString DecodeLine(QByteArrayView bytes)
-{
-    // Stateless: every line stands alone, so a broken sequence cannot spill into the next.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return FromWindows1252(bytes);
-}
-
 [[nodiscard]] bool IsExistingFile(const QString& path)
 {
     return QFileInfo(path).isFile();
@@ -63,13 +36,7 @@ std::optional<QString> ResolveListLine(const QString& line, const QString& base,
     if (const qsizetype comment = path.indexOf(u"\t#"); comment >= 0)
         path.truncate(comment);
 
-    qsizetype first = 0;
-    qsizetype last = path.size();
-    while (first < last && path[first].unicode() <= 32)
-        ++first;
-    while (last > first && path[last - 1].unicode() <= 32)
-        --last;
-    path = path.mid(first, last - first);
+    path = TrimControls(path);
 
     if (path.size() < MinimumLineLength || !EndsWithJpg(path))
         return std::nullopt;  // ".jpeg" included: only ".jpg" names an image here
@@ -93,7 +60,7 @@ QStringList DecodeListLines(const QByteArray& bytes)
         text = newline >= 0 ? text.sliced(newline + 1) : QByteArrayView();
         if (line.endsWith('\r'))
             line.chop(1);
-        lines.append(DecodeLine(line));
+        lines.append(DecodeText(line));
     }
     return lines;
 }

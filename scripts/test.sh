@@ -33,10 +33,10 @@ build_and_test() {
     (cd "$dir" && ctest --output-on-failure -j2 "${ctest_args[@]}") || status=1
 }
 
-cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALUNE_WERROR=ON)
 build_and_test "$root/build-test"
 
-cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DORVALUNE_SANITIZE=ON)
+cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DORVALUNE_SANITIZE=ON -DORVALUNE_WERROR=ON)
 build_and_test "$root/build-asan" -LE "e2e|bench"
 
 exit $status

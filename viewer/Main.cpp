@@ -28,8 +28,6 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 
 TMainForm* MainForm = nullptr;
 
@@ -54,7 +52,8 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate(const QString& location)
 {
-    std::srand(unsigned(std::time(nullptr)));
+    // No seed to set: the suffix generator draws from QRandomGenerator::global(), which the
+    // system seeds once per run.
     // Qt adopts the user's locale at start; the EXIF value texts need "." as decimal point.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -396,6 +395,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 void TMainForm::FormClose()
 {
+    // The picture would otherwise cover the whole desktop for as long as the run takes to tear
+    // down the tool windows and the background render; a caption-sized window gives the
+    // desktop back at once.
     resize(116, 27);
 }
 

@@ -323,7 +323,7 @@ std::vector<Sample> Collection()
     std::vector<Sample> all;
     // Names in mixed case and with umlauts: the list sorts by upper-cased name byte by byte,
     // so "IMG_10" comes before "IMG_2", "_" after "Z", and "Ä" after everything else.
-    all.push_back({"Abendrot am Bergsee.jpg", 2000, 1333, SunsetLake(),
+    all.push_back({"Abendrot.jpg", 2000, 1333, SunsetLake(),
                    Shot("2024:08:14 20:41:07", CameraA, {1, 125}, {80, 10}, 35, 200, "Abendrot über dem Bergsee")});
     {
         Sample s{"alpenwiese.jpg", 2000, 1333, AlpineMeadow(17),
@@ -332,20 +332,20 @@ std::vector<Sample> Collection()
         all.push_back(s);
     }
     {
-        Sample s{"Dünen bei Mittag.JPG", 1800, 1200, Dunes(),
+        Sample s{"Dünen.JPG", 1800, 1200, Dunes(),
                  Shot("2024:03:21 12:02:55", CameraC, {1, 1000}, {160, 10}, 50, 100, "Dünen in der Mittagssonne")};
         s.Exif.BigEndian = true;
         s.Exif.ExposureBias = {-2, 3};
         all.push_back(s);
     }
-    all.push_back({"Gipfelpanorama 24 Megapixel.jpg", 6000, 4000, AlpineMeadow(19),
+    all.push_back({"Panorama 24MP.jpg", 6000, 4000, AlpineMeadow(19),
                    Shot("2024:07:03 09:27:10", CameraB, {1, 250}, {80, 10}, 28, 64, "Gipfelpanorama mit 24 Megapixeln")});
     all.push_back({"IMG_10.jpg", 1600, 1067, Coast(71),
                    Shot("2024:09:01 19:12:30", CameraC, {1, 60}, {40, 10}, 70, 400, "Küste bei Sonnenuntergang")});
     all.push_back({"IMG_2.jpg", 1067, 1600, MorningPeaks(73, Ground::Meadow),
                    Shot("2024:09:01 06:48:03", CameraC, {1, 30}, {28, 10}, 24, 800, "Morgenlicht, hochkant")});
     {
-        Sample s{"Küste progressiv.jpg", 2000, 1333, Coast(79),
+        Sample s{"Küste.jpg", 2000, 1333, Coast(79),
                  Shot("2024:09:02 19:40:11", CameraA, {1, 80}, {56, 10}, 85, 100, "Küste, progressiv gespeichert")};
         s.Progressive = true;
         s.Jfif = true;
@@ -353,21 +353,21 @@ std::vector<Sample> Collection()
         all.push_back(s);
     }
     {
-        Sample s{"nebel in Graustufen.Jpg", 1800, 1200, MistyHills(),
+        Sample s{"nebel.Jpg", 1800, 1200, MistyHills(),
                  Shot("2024:10:19 08:05:44", CameraA, {1, 160}, {110, 10}, 135, 200, "Nebel über den Hügeln, Graustufen")};
         s.Gray = true;
         all.push_back(s);
     }
     {
-        Sample s{"Wald hochkant.jpg", 1200, 1800, Forest(),
+        Sample s{"Wald.jpg", 1200, 1800, Forest(),
                  Shot("2024:10:20 15:33:21", CameraC, {1, 60}, {28, 10}, 18, 1600, "Im Wald, hochkant")};
         s.Exif.Flash = 0x01;  // fired
         all.push_back(s);
     }
-    all.push_back({"Zinnen im Morgenlicht.jpg", 2000, 1333, MorningPeaks(83, Ground::Meadow),
+    all.push_back({"Zinnen.jpg", 2000, 1333, MorningPeaks(83, Ground::Meadow),
                    Shot("2024:07:04 05:58:19", CameraB, {1, 100}, {80, 10}, 105, 100, "Zinnen im ersten Licht")});
     {
-        Sample s{"_Nachthimmel.jpg", 2000, 1333, NightSky(),
+        Sample s{"_Nacht.jpg", 2000, 1333, NightSky(),
                  Shot("2024:08:15 23:52:08", CameraB, {}, {28, 10}, 20, 3200, "Sternenhimmel über dem See")};
         s.Exif.HasShutterSpeedValue = true;  // only the APEX value: the exposure is read from it
         s.Exif.ShutterSpeedValue = {-39, 10};
@@ -381,11 +381,11 @@ std::vector<Sample> Collection()
         s.Exif.Flash = 0x19;  // auto, fired
         all.push_back(s);
     }
-    all.push_back({"Wanderung/1 Aufstieg.jpg", 1200, 1800, AlpineMeadow(89),
+    all.push_back({"Wanderung/Aufstieg.jpg", 1200, 1800, AlpineMeadow(89),
                    Shot("2024:07:05 08:12:40", CameraC, {1, 500}, {80, 10}, 28, 100, "Wanderung: der Aufstieg")});
-    all.push_back({"Wanderung/2 Gipfel.jpg", 2000, 1333, MorningPeaks(97, Ground::Snow),
+    all.push_back({"Wanderung/Gipfel.jpg", 2000, 1333, MorningPeaks(97, Ground::Snow),
                    Shot("2024:07:05 11:47:02", CameraC, {1, 800}, {110, 10}, 24, 100, "Wanderung: am Gipfel")});
-    all.push_back({"Wanderung/3 Rast am See.jpg", 2000, 1333, Coast(101),
+    all.push_back({"Wanderung/Rast.jpg", 2000, 1333, Coast(101),
                    Shot("2024:07:05 16:30:15", CameraC, {1, 200}, {56, 10}, 35, 100, "Wanderung: Rast am See")});
     return all;
 }
@@ -394,13 +394,13 @@ std::vector<Sample> Collection()
 // the subfolder, with comments as the list format allows them.
 constexpr const char* DefaultList[] = {
     "\t# Orvalune-Beispiele: eine Auswahl in eigener Reihenfolge; der Ordner enthält noch mehr.",
-    "Abendrot am Bergsee.jpg",
-    "Gipfelpanorama 24 Megapixel.jpg\t# 6000 x 4000 Pixel",
-    "Wanderung/2 Gipfel.jpg",
-    "Wald hochkant.jpg",
-    "nebel in Graustufen.Jpg",
-    "Küste progressiv.jpg",
-    "_Nachthimmel.jpg",
+    "Abendrot.jpg",
+    "Panorama 24MP.jpg\t# 6000 x 4000 Pixel",
+    "Wanderung/Gipfel.jpg\t# aus dem Unterordner",
+    "Wald.jpg",
+    "nebel.Jpg\t# in Graustufen",
+    "Küste.jpg\t# progressiv gespeichert",
+    "_Nacht.jpg",
     "Ährenfeld.jpg",
 };
 

@@ -124,9 +124,9 @@ SceneRenderer::SceneRenderer(const Scene& scene, int width, int height)
         std::vector<float> crest(static_cast<std::size_t>(width) + 2), slope(static_cast<std::size_t>(width));
         for (int x = -1; x <= width; ++x) {
             const float wx = float(x) * InvHeight * r.Scale;
-            // Sharpened fractal noise: rounded hills below, jagged peaks above.
-            const float n = Clamp01((Fractal(wx, float(i) * 7.1f, 7, seed) - 0.25f) / 0.45f);
-            crest[std::size_t(x + 1)] = r.Base - r.Amplitude * std::pow(n, 1.4f);
+            // Fractal noise stretched to the full amplitude and bent: broad valleys, a few high peaks.
+            const float n = std::max(0.0f, (Fractal(wx, float(i) * 7.1f, 7, seed) - 0.25f) / 0.45f);
+            crest[std::size_t(x + 1)] = std::max(0.02f, r.Base - r.Amplitude * std::pow(n, 1.4f));
         }
         // The slope over a stretch of about 1% of the height: the faces of the mountain, not
         // every jag of its crest, decide light and shade.

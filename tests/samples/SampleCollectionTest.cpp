@@ -141,7 +141,7 @@ TEST(SampleCollection, NamesShowTheSortOrder)
     EXPECT_TRUE(names.back().startsWith(u'Ä')) << names.back().toStdString();
     EXPECT_TRUE(names[names.size() - 2].startsWith(u'_')) << names[names.size() - 2].toStdString();
     EXPECT_TRUE(names.contains(u"alpenwiese.jpg"_qs));
-    EXPECT_TRUE(names.contains(u"Dünen bei Mittag.JPG"_qs));
+    EXPECT_TRUE(names.contains(u"Dünen.JPG"_qs));
 }
 
 TEST(SampleCollection, DefaultListIsFoundAtStartAndNamesExistingPhotos)

@@ -64,10 +64,10 @@ start_weston() {
     expect_pixel 512 5 40 40 40 30
 }
 
-# start_app_on_weston ARG...: runs the program as a Wayland client; the helper that reads the
-# screen stays an X client.
+# start_app_on_weston ARG...: runs the program as a Wayland client, its protocol messages in
+# $WORK/wayland.log; the helper that reads the screen stays an X client.
 start_app_on_weston() {
-    WAYLAND_DISPLAY="$WESTON_SOCKET" QT_QPA_PLATFORM=wayland "$APP" "$@" &
+    WAYLAND_DISPLAY="$WESTON_SOCKET" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 "$APP" "$@" 2>"$WORK/wayland.log" &
     APP_PID=$!
 }
 

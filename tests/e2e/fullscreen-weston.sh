@@ -11,4 +11,8 @@ start_weston
 make_pictures
 start_app_on_weston "$WORK/bilder"
 check_full_screen_and_dialog
+# The window asked for the full-screen state, got the whole output, and named its desktop entry.
+grep -q 'xdg_toplevel@[0-9]*\.set_fullscreen' "$WORK/wayland.log" || fail "no full-screen request"
+grep -q 'xdg_toplevel@[0-9]*\.configure(1024, 768,' "$WORK/wayland.log" || fail "never configured to 1024 x 768"
+grep -q 'set_app_id("io.github.orvalune.Orvalune")' "$WORK/wayland.log" || fail "no application id"
 echo "1 passed, 0 failed"

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
+    // Wayland desktops find the window's icon and name through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
     // The interface is German whatever the user's language, the standard dialogs included.
     QTranslator qtTexts;
     if (!headless && qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

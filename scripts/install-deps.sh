@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvalune needs that are missing: "run" for building and
-# running the viewer, "test" for that plus everything the tests use, "fuzz" for the fuzzer.
+# running the viewer, "package" for building its Debian package, "test" for that plus
+# everything the tests use (desktops for the full-screen tests, the desktop validators),
+# "fuzz" for the fuzzer.
 set -euo pipefail
 
 packages=(g++ make cmake qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
 case "${1:-run}" in
-test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales) ;;
+package) packages+=(dpkg-dev librsvg2-bin) ;;
+test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
+                 xfwm4 xfce4-panel dbus-daemon weston qt6-wayland
+                 dpkg-dev librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base man-db) ;;
 fuzz) packages+=(clang libclang-rt-14-dev pkg-config) ;;
 esac
 

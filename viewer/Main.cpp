@@ -63,6 +63,9 @@ void TMainForm::FormCreate(const QString& location)
     ScreenWidth = int(std::lround(geometry.width() * PixelRatio));
     ScreenHeight = int(std::lround(geometry.height() * PixelRatio));
     setGeometry(geometry);
+    // The geometry alone is only a wish: window managers keep their panels above such a window
+    // and Wayland compositors place it themselves. The full-screen state covers any panel.
+    setWindowState(windowState() | Qt::WindowFullScreen);
 
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);

@@ -2,14 +2,19 @@
 //   e2e_tool jpeg OUT.jpg W H R G B     writes a W x H JPEG of one colour
 //   e2e_tool pixel X Y [X Y ...]        prints "R G B" of each screen pixel, one line each
 //   e2e_tool shot OUT.png               saves the whole screen
+//   e2e_tool count X Y W H R G B TOL    prints how many screen pixels of the rectangle are
+//                                       within TOL of that colour in every channel
 #include "support/TestJpeg.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -30,6 +35,25 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: e2e_tool jpeg OUT W H R G B | pixel X Y ... | shot OUT.png\n");
+    if (argc >= 10 && std::strcmp(argv[1], "count") == 0) {
+        QGuiApplication app(argc, argv);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRect area = QRect(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]))
+                               .intersected(screen.rect());
+        const QColor want(std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]));
+        const int tolerance = std::atoi(argv[9]);
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = screen.pixel(x, y);
+                if (std::abs(qRed(p) - want.red()) <= tolerance && std::abs(qGreen(p) - want.green()) <= tolerance &&
+                    std::abs(qBlue(p) - want.blue()) <= tolerance)
+                    ++count;
+            }
+        }
+        std::printf("%d\n", count);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: e2e_tool jpeg OUT W H R G B | pixel X Y ... | shot OUT.png | count X Y W H R G B TOL\n");
     return 2;
 }

@@ -1,0 +1,137 @@
+# Desktops for the full-screen tests, on top of lib.bash: a stacking window manager with its
+# panels, and a Wayland compositor with its panel, both inside the private Xvfb.
+DESKTOP_PIDS=()
+
+stop_desktop() {
+    local pid
+    for pid in "${DESKTOP_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    cleanup
+}
+trap stop_desktop EXIT
+
+# skip_without COMMAND...: ends the test as skipped when a program is not installed.
+skip_without() {
+    local command
+    for command in "$@"; do
+        if ! command -v "$command" >/dev/null; then
+            echo "SKIP: $command is not installed (scripts/install-deps.sh test)"
+            exit 77
+        fi
+    done
+}
+
+# start_xfce_panel: xfwm4 and xfce4-panel with their default settings, on a private session
+# bus and in a private home, so nothing of the user's desktop is read or changed.
+start_xfce_panel() {
+    mkdir -p "$WORK/home"
+    local bus="$WORK/bus"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bus" 2>"$WORK/dbus.log" &
+    DESKTOP_PIDS+=($!)
+    for _ in $(seq 100); do
+        grep -q . "$bus" 2>/dev/null && break
+        sleep 0.1
+    done
+    # The compositor stays off: the screen grab then shows what a user sees.
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus") \
+        xfwm4 --compositor=off >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$bus") \
+        xfce4-panel >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    timeout 20 xdotool search --sync --onlyvisible --class '^xfce4-panel$' >/dev/null || fail "no panel"
+    # The default top panel is dark grey.
+    expect_pixel 512 5 53 53 53 30
+}
+
+# start_weston: weston's desktop shell, with its panel at the top, as an output of 1024 x 768
+# in the Xvfb window; keys sent with xdotool reach the Wayland client that has the focus.
+start_weston() {
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    local socket="orvalune-$$"
+    weston --backend=x11-backend.so --use-pixman --width=1024 --height=768 --socket="$socket" --no-config \
+        >"$WORK/weston.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
+    for _ in $(seq 100); do
+        [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && break
+        sleep 0.1
+    done
+    [[ -S "$XDG_RUNTIME_DIR/$socket" ]] || fail "weston did not start: $(tail -n5 "$WORK/weston.log")"
+    WESTON_SOCKET=$socket
+    # The panel is 32 rows high and nearly black.
+    expect_pixel 512 5 40 40 40 30
+}
+
+# start_app_on_weston ARG...: runs the program as a Wayland client, its protocol messages in
+# $WORK/wayland.log; the helper that reads the screen stays an X client.
+start_app_on_weston() {
+    WAYLAND_DISPLAY="$WESTON_SOCKET" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 "$APP" "$@" 2>"$WORK/wayland.log" &
+    APP_PID=$!
+}
+
+# expect_count X Y W H R G B MIN MAX: waits up to 10 s until the rectangle holds between MIN and
+# MAX pixels of that colour (within 40 per channel).
+expect_count() {
+    local got=0
+    for _ in $(seq 50); do
+        got=$("$TOOL" count "$1" "$2" "$3" "$4" "$5" "$6" "$7" 40)
+        (( got >= $8 && got <= $9 )) && return 0
+        sleep 0.2
+    done
+    fail "$got pixels of colour ($5 $6 $7) in the $3 x $4 rectangle at ($1, $2), expected $8 to $9"
+}
+
+# expect_x_window_covers_screen: the main window's X geometry is the whole screen.
+expect_x_window_covers_screen() {
+    local id info
+    id=$(xdotool search --onlyvisible --name '^Orvalune$' | head -n1)
+    info=$(xwininfo -id "$id")
+    grep -q 'Absolute upper-left X:  0$' <<<"$info" && grep -q 'Absolute upper-left Y:  0$' <<<"$info" &&
+        grep -q 'Width: 1024$' <<<"$info" && grep -q 'Height: 768$' <<<"$info" ||
+        fail "the main window is not at 0,0 1024 x 768: $info"
+}
+
+# check_full_screen_and_dialog [HAND_BACK]: the program shows a red and then a green 1024 x 768
+# picture. Every edge of the screen shows the picture, the one-shot message at the bottom is
+# readable, and after a confirmation box the keys go to the main window again; with HAND_BACK
+# the script gives the main window the focus itself, as no window manager is there to do it.
+check_full_screen_and_dialog() {
+    # Corners, the rows a top panel would hide and the bottom rows.
+    expect_pixel 1023 0 255 0 0
+    expect_pixel 700 20 255 0 0
+    expect_pixel 1000 40 255 0 0
+    expect_pixel 0 767 255 0 0
+    expect_pixel 1023 767 255 0 0
+    expect_pixel 512 740 255 0 0
+    key Prior
+    # "Keine weiteren Bilder." in white at the bottom left.
+    expect_count 0 735 300 33 255 255 255 20 5000
+    # The delete question, a light grey box wherever the desktop puts it; Esc answers Nein.
+    key F8
+    expect_count 0 0 1024 768 239 239 239 5000 1000000
+    key Escape
+    expect_count 0 0 1024 768 239 239 239 0 1000
+    [[ -z ${1:-} ]] || xdotool search --onlyvisible --name '^Orvalune$' windowfocus --sync
+    # The compositor hands the focus back a moment after the box is gone; a key typed in between
+    # is lost, as it would be for a user, so Page Down is pressed until it arrives (b.jpg is last).
+    for _ in $(seq 10); do
+        key Next
+        [[ $("$TOOL" count 300 300 1 1 0 255 0 40) == 1 ]] && break
+        sleep 0.5
+    done
+    expect_pixel 300 300 0 255 0
+    expect_pixel 1023 767 0 255 0
+    expect_pixel 1023 0 0 255 0
+    [[ -f "$WORK/bilder/a.jpg" ]] || fail "a.jpg was deleted"
+    key Escape
+    expect_exit
+}
+
+# make_pictures: a red and a green picture of the screen's size in $WORK/bilder.
+make_pictures() {
+    mkdir -p "$WORK/bilder"
+    "$TOOL" jpeg "$WORK/bilder/a.jpg" 1024 768 255 0 0
+    "$TOOL" jpeg "$WORK/bilder/b.jpg" 1024 768 0 255 0
+}

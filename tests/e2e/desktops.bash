@@ -83,10 +83,17 @@ expect_count() {
     fail "$got pixels of colour ($5 $6 $7) in the $3 x $4 rectangle at ($1, $2), expected $8 to $9"
 }
 
+# main_window_id: waits up to 20 s until the main window is mapped and prints its X id.
+main_window_id() {
+    local ids
+    ids=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvalune$') || fail "the main window is not shown"
+    head -n1 <<<"$ids"
+}
+
 # expect_x_window_covers_screen: the main window's X geometry is the whole screen.
 expect_x_window_covers_screen() {
     local id info
-    id=$(xdotool search --onlyvisible --name '^Orvalune$' | head -n1)
+    id=$(main_window_id)
     info=$(xwininfo -id "$id")
     grep -q 'Absolute upper-left X:  0$' <<<"$info" && grep -q 'Absolute upper-left Y:  0$' <<<"$info" &&
         grep -q 'Width: 1024$' <<<"$info" && grep -q 'Height: 768$' <<<"$info" ||

@@ -1,5 +1,5 @@
-# Desktops for the full-screen tests, on top of lib.bash: a stacking window manager with its
-# panels, and a Wayland compositor with its panel, both inside the private Xvfb.
+# Desktops for the full-screen tests, on top of lib.bash: stacking window managers with their
+# panels (xfwm4, openbox), and a Wayland compositor with its panel, all inside the private Xvfb.
 DESKTOP_PIDS=()
 
 stop_desktop() {
@@ -43,6 +43,21 @@ start_xfce_panel() {
     timeout 20 xdotool search --sync --onlyvisible --class '^xfce4-panel$' >/dev/null || fail "no panel"
     # The default top panel is dark grey.
     expect_pixel 512 5 53 53 53 30
+}
+
+# start_openbox_tint2: openbox and a tint2 panel at the bottom, with their default settings in
+# a private home.
+start_openbox_tint2() {
+    mkdir -p "$WORK/home"
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" openbox >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" tint2 >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    timeout 20 xdotool search --sync --onlyvisible --class '^tint2$' >/dev/null || fail "no panel"
 }
 
 # start_weston: weston's desktop shell, with its panel at the top, as an output of 1024 x 768

@@ -9,7 +9,7 @@ packages=(g++ make cmake qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev 
 case "${1:-run}" in
 package) packages+=(dpkg-dev librsvg2-bin) ;;
 test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
-                 xfwm4 xfce4-panel dbus-daemon weston qt6-wayland
+                 xfwm4 xfce4-panel dbus-daemon openbox tint2 weston qt6-wayland
                  dpkg-dev librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base man-db) ;;
 fuzz) packages+=(clang libclang-rt-14-dev pkg-config) ;;
 esac

@@ -1,5 +1,5 @@
-# Desktops for the full-screen tests, on top of lib.bash: a stacking window manager with its
-# panels, and a Wayland compositor with its panel, both inside the private Xvfb.
+# Desktops for the full-screen tests, on top of lib.bash: stacking window managers with their
+# panels (xfwm4, openbox), and a Wayland compositor with its panel, all inside the private Xvfb.
 DESKTOP_PIDS=()
 
 stop_desktop() {
@@ -45,6 +45,21 @@ start_xfce_panel() {
     expect_pixel 512 5 53 53 53 30
 }
 
+# start_openbox_tint2: openbox and a tint2 panel at the bottom, with their default settings in
+# a private home.
+start_openbox_tint2() {
+    mkdir -p "$WORK/home"
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" openbox >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" tint2 >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    timeout 20 xdotool search --sync --onlyvisible --class '^tint2$' >/dev/null || fail "no panel"
+}
+
 # start_weston: weston's desktop shell, with its panel at the top, as an output of 1024 x 768
 # in the Xvfb window; keys sent with xdotool reach the Wayland client that has the focus.
 start_weston() {
@@ -83,10 +98,17 @@ expect_count() {
     fail "$got pixels of colour ($5 $6 $7) in the $3 x $4 rectangle at ($1, $2), expected $8 to $9"
 }
 
+# main_window_id: waits up to 20 s until the main window is mapped and prints its X id.
+main_window_id() {
+    local ids
+    ids=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvalune$') || fail "the main window is not shown"
+    head -n1 <<<"$ids"
+}
+
 # expect_x_window_covers_screen: the main window's X geometry is the whole screen.
 expect_x_window_covers_screen() {
     local id info
-    id=$(xdotool search --onlyvisible --name '^Orvalune$' | head -n1)
+    id=$(main_window_id)
     info=$(xwininfo -id "$id")
     grep -q 'Absolute upper-left X:  0$' <<<"$info" && grep -q 'Absolute upper-left Y:  0$' <<<"$info" &&
         grep -q 'Width: 1024$' <<<"$info" && grep -q 'Height: 768$' <<<"$info" ||

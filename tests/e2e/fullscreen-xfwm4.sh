@@ -8,7 +8,7 @@ start_x
 start_xfce_panel
 make_pictures
 start_app "$WORK/bilder"
-id=$(xdotool search --onlyvisible --name '^Orvalune$' | head -n1)
+id=$(main_window_id)
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not in the full-screen state"
 expect_x_window_covers_screen
 [[ $(xdotool getwindowfocus) == "$id" ]] || fail "the main window does not have the focus"

@@ -2,6 +2,7 @@
 
 #include "exif/ExifSummary.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -189,6 +190,8 @@ bool TEXIFForm::FormKeyPress(const QString& text)
     if (text.toUpper() != u"E")
         return false;
     setVisible(!isVisible());
+    if (!isVisible())
+        TakeKeyboardFocus(parentWidget());
     return true;
 }
 
@@ -203,6 +206,13 @@ void TEXIFForm::keyPressEvent(QKeyEvent* event)
 {
     if (!FormKeyPress(event->text()))
         QWidget::keyPressEvent(event);
+}
+
+void TEXIFForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // The close box only hides the window; the keys go back to the main window.
+    TakeKeyboardFocus(parentWidget());
 }
 
 void TEXIFForm::resizeEvent(QResizeEvent* event)

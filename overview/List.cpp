@@ -3,6 +3,7 @@
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -290,6 +291,7 @@ bool TListForm::FormKeyDown(int key)
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         hide();
+        TakeKeyboardFocus(parentWidget());
         return true;
     case Qt::Key_Space:
         if (MainForm)
@@ -343,6 +345,13 @@ void TListForm::keyPressEvent(QKeyEvent* event)
 {
     if (!FormKeyDown(event->key()))
         QWidget::keyPressEvent(event);
+}
+
+void TListForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // The close box only hides the window; the keys go back to the main window.
+    TakeKeyboardFocus(parentWidget());
 }
 
 void TListForm::showEvent(QShowEvent* event)

@@ -382,6 +382,27 @@ private slots:
         program.ExpectMainHasTheKeys();
     }
 
+    // In the conflict dialog Enter presses a focused button, and OK, the default, elsewhere.
+    void EnterInTheConflictDialog()
+    {
+        Program program(Folder);
+        program.Guard.stop();
+        OverwriteForm->FileName = u"1.jpg"_qs;
+        OverwriteForm->show();
+        Program::Activate(OverwriteForm);
+        const int width = OverwriteForm->width();
+        OverwriteForm->BExtend->setFocus();
+        QTest::keyClick(OverwriteForm->BExtend, Qt::Key_Return);
+        QVERIFY(OverwriteForm->width() > width);
+        QVERIFY(OverwriteForm->isVisible());
+        OverwriteForm->ESuffixStart->setFocus();
+        QVERIFY(OverwriteForm->BOK->isDefault());
+        QTest::keyClick(OverwriteForm->ESuffixStart, Qt::Key_Return);
+        QVERIFY(!OverwriteForm->isVisible());
+        QCOMPARE(OverwriteForm->result(), int(OverwriteResult::Yes));
+        OverwriteForm->BExtendClick();
+    }
+
     void TabLandsOnTheCheckedRadioButton()
     {
         Program program(Folder);

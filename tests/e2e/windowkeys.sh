@@ -117,6 +117,17 @@ key space F2
 answer '^Liste speichern unter$' Escape
 step_to 3
 
+# The popup menu open: its keys still work.
+xdotool mousemove 900 100 click 3
+sleep 0.5
+# The menu covers the black band above the picture there.
+[[ $("$TOOL" pixel 900 120) != "0 0 0" ]] || fail "the menu did not open"
+key Next
+expect_image 4
+key Escape
+sleep 0.3
+step_to 5
+
 key Escape
 expect_exit
 echo "1 passed, 0 failed"

@@ -1,9 +1,5 @@
-#include "exif/EXIFView.h"
+#include "app/Windows.h"
 #include "exif/ExifDump.h"
-#include "fileops/Overwrite.h"
-#include "fileops/Preview.h"
-#include "overview/List.h"
-#include "search/Search.h"
 #include "viewer/Main.h"
 #include "viewer/ScreenPicture.h"
 
@@ -111,15 +107,8 @@ int main(int argc, char** argv)
     if (parser.isSet(exifOption))
         return exif::PrintExifDump(location, parser.isSet(allOption));
 
-    // The windows exist once for the whole run, created in this order; later ones read the
-    // state the main window built while it was created.
-    auto* mainForm = new TMainForm(location);
-    new TListForm(mainForm);
-    new TOverwriteForm(mainForm);
-    new TPreviewForm(mainForm);
-    new TSearchForm(mainForm);
-    new TEXIFForm(mainForm);
-
+    // The windows exist once for the whole run.
+    TMainForm* mainForm = CreateWindows(location);
     mainForm->show();
     mainForm->activateWindow();
     mainForm->setFocus();

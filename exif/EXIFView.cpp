@@ -1,7 +1,9 @@
 #include "exif/EXIFView.h"
 
 #include "exif/ExifSummary.h"
+#include "fileops/FormScale.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -24,6 +26,7 @@ namespace {
 constexpr int ClientWidth = 233;
 constexpr int ClientHeight = 271;
 constexpr int InfoTop = 43;
+constexpr int LabelLeft = 28;
 constexpr int DesignLineHeight = 13;
 constexpr int MaxValueLength = 255;
 
@@ -39,7 +42,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
         // Lines have a fixed height, and no width that would call for a horizontal scroll bar.
-        return {0, std::max(DesignLineHeight, option.fontMetrics.height())};
+        return {0, std::max(fileops::Scaled(DesignLineHeight, Form->LayoutScale), option.fontMetrics.height())};
     }
 
 private:
@@ -50,7 +53,7 @@ QLabel* MakeLabel(QWidget* parent, int top)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);  // texts come from files and must not be read as markup
-    label->move(28, top);
+    label->move(LabelLeft, top);
     return label;
 }
 
@@ -105,6 +108,16 @@ void TEXIFForm::FormCreate()
 {
     if (MainForm)
         setFont(MainForm->font());
+    // Everything was placed for an 11-px font; with a larger one the window and its columns
+    // grow by one factor, so the header lines keep their spacing and the values their room.
+    LayoutScale = fileops::FormScale({}, QFontMetrics(font()).height());
+    const auto at = [this](int designed) { return fileops::Scaled(designed, LayoutScale); };
+    BMenu->setGeometry(fileops::Scaled(QRect(0, 0, 25, 41), LayoutScale));
+    for (QLabel* label : {LDateTime, LCamera, LSettings})
+        label->move(at(LabelLeft), at(label->y()));
+    resize(at(ClientWidth), at(ClientHeight));
+    // A hidden window gets no resize event; the list must stand in place before it is shown.
+    Info->setGeometry(0, at(InfoTop), width(), height() - at(InfoTop));
     if (const QScreen* screen = this->screen())
         move(screen->geometry().x() + screen->geometry().width() - width(), screen->geometry().y());
 
@@ -156,8 +169,10 @@ void TEXIFForm::InfoDrawItem(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    painter->drawText(QRect(rect.left() + 2, rect.top(), rect.width(), rect.height()), flags, name);
-    painter->drawText(QRect(rect.left() + NameColumnWidth + 5, rect.top(), rect.width(), rect.height()), flags, value);
+    const int nameLeft = fileops::Scaled(2, LayoutScale);
+    const int valueLeft = NameColumnWidth + fileops::Scaled(5, LayoutScale);
+    painter->drawText(QRect(rect.left() + nameLeft, rect.top(), rect.width(), rect.height()), flags, name);
+    painter->drawText(QRect(rect.left() + valueLeft, rect.top(), rect.width(), rect.height()), flags, value);
     painter->restore();
 }
 
@@ -189,6 +204,8 @@ bool TEXIFForm::FormKeyPress(const QString& text)
     if (text.toUpper() != u"E")
         return false;
     setVisible(!isVisible());
+    if (!isVisible())
+        TakeKeyboardFocus(parentWidget());
     return true;
 }
 
@@ -205,13 +222,21 @@ void TEXIFForm::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+void TEXIFForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // The close box only hides the window; the keys go back to the main window.
+    TakeKeyboardFocus(parentWidget());
+}
+
 void TEXIFForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (!Info)
         return;
     // Info is anchored to all four sides.
-    Info->setGeometry(0, InfoTop, width(), std::max(0, height() - InfoTop));
+    const int top = fileops::Scaled(InfoTop, LayoutScale);
+    Info->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
 TEXIFForm::~TEXIFForm()

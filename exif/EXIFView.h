@@ -36,6 +36,10 @@ public:
     QAction* MHideUnknownTags = nullptr;
     QAction* MSortTags = nullptr;
 
+    // How much larger than designed the window is drawn, for the font it takes over from the
+    // main window; 1 for the 11-px font it was laid out for. Set once, at creation.
+    double LayoutScale = 1.0;
+
     bool HideUnknown = true;
     bool SortTags = false;     // whether Info keeps its lines ordered by name
     int NameColumnWidth = 0;   // pixel width of the widest listed name
@@ -50,6 +54,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

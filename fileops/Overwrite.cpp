@@ -5,6 +5,7 @@
 #include "fileops/FormScale.h"
 #include "fileops/Preview.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -205,6 +206,8 @@ TOverwriteForm::TOverwriteForm(QWidget* parent)
                               GHex,       GLetters,      GAll,       BGenerate,     GCapitals, BShowDest};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    TabToCheckedRadio({MOverwrite, MCreateSuffix, MRename, MIgnore});
+    TabToCheckedRadio({GNumbers, GHex, GLetters, GAll});
 
     // Connected only now, so that setting the initial texts above draws nothing.
     for (QRadioButton* mode : {MOverwrite, MCreateSuffix, MRename, MIgnore})
@@ -377,7 +380,7 @@ void TOverwriteForm::BShowDestClick()
     if (!PreviewForm)
         return;
     PreviewForm->PreviewPath = LDestName->text();
-    PreviewForm->exec();
+    ExecModal(*PreviewForm);
 }
 
 TOverwriteForm::~TOverwriteForm()

@@ -1,8 +1,10 @@
 #include "overview/List.h"
 
+#include "fileops/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -26,9 +28,11 @@ namespace {
 
 constexpr int DesignedWidth = 185;
 constexpr int DesignedHeight = 430;
+// The columns of a row as designed for the 11-px font.
 constexpr int NumberRight = 21;
 constexpr int MarkLeft = 23;
 constexpr int TextLeft = 30;
+constexpr int DesignedRowHeight = 16;
 
 [[nodiscard]] int ImageCount()
 {
@@ -166,7 +170,7 @@ void TListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     // The width does not matter: a top-to-bottom list stretches every row to the viewport.
-    return {1, TListForm::RowHeight};
+    return {1, Form->RowHeight};
 }
 
 // ---- Form ----
@@ -210,6 +214,16 @@ void TListForm::FormCreate()
 {
     if (MainForm)
         setFont(MainForm->font());
+    // The columns were placed for an 11-px font; with a larger one they move apart by one
+    // factor, so that a three-digit number and the mark keep their room.
+    const QFontMetrics metrics(font());
+    int widestNumber = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widestNumber = std::max(widestNumber, metrics.horizontalAdvance(QString(3, QChar(digit))));
+    const fileops::CaptionRoom rooms[] = {{widestNumber, NumberRight},
+                                          {metrics.horizontalAdvance(QStringLiteral("•")), TextLeft - MarkLeft}};
+    LayoutScale = fileops::FormScale(rooms, metrics.height());
+    RowHeight = fileops::Scaled(DesignedRowHeight, LayoutScale);
     FillList();
 }
 
@@ -221,7 +235,7 @@ void TListForm::FillList()
         Model->Reset();
     }
     SelectRow(MainForm ? MainForm->CurrentIndex : -1);
-    PathColumn = widest + overview::PathColumnGap;
+    PathColumn = widest + fileops::Scaled(overview::PathColumnGap, LayoutScale);
 }
 
 void TListForm::SelectRow(int index)
@@ -269,13 +283,14 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
 
     painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QString number = overview::RowNumberText(index);
-    drawAt(NumberRight - metrics.horizontalAdvance(number), number);
+    const auto at = [this](int designed) { return fileops::Scaled(designed, LayoutScale); };
+    drawAt(at(NumberRight) - metrics.horizontalAdvance(number), number);
     if (entry.Selected)
-        drawAt(MarkLeft, QStringLiteral("•"));
+        drawAt(at(MarkLeft), QStringLiteral("•"));
     if (MainForm->FullPath) {
-        drawAt(TextLeft, entry.FullPath());
+        drawAt(at(TextLeft), entry.FullPath());
     } else {
-        drawAt(TextLeft, entry.Name);
+        drawAt(at(TextLeft), entry.Name);
         painter->setPen(selected ? palette.color(QPalette::Light)
                                  : palette.color(QPalette::Disabled, QPalette::Text));
         drawAt(PathColumn, entry.FullPath());
@@ -290,6 +305,7 @@ bool TListForm::FormKeyDown(int key)
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         hide();
+        TakeKeyboardFocus(parentWidget());
         return true;
     case Qt::Key_Space:
         if (MainForm)
@@ -343,6 +359,13 @@ void TListForm::keyPressEvent(QKeyEvent* event)
 {
     if (!FormKeyDown(event->key()))
         QWidget::keyPressEvent(event);
+}
+
+void TListForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // The close box only hides the window; the keys go back to the main window.
+    TakeKeyboardFocus(parentWidget());
 }
 
 void TListForm::showEvent(QShowEvent* event)

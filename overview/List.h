@@ -31,7 +31,7 @@ private:
     int Rows = 0;
 };
 
-// Draws every row through the form's ListBoxDrawItem, at a fixed height of 16 pixels.
+// Draws every row through the form's ListBoxDrawItem, at the form's fixed row height.
 class TListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -54,11 +54,14 @@ public:
     explicit TListForm(QWidget* parent = nullptr);
     ~TListForm() override;
 
-    static constexpr int RowHeight = 16;
+    // How much wider than designed the columns stand, so that the numbers and marks fit the
+    // font taken over from the main window; 1 for the 11-px font. Set once, at creation.
+    double LayoutScale = 1.0;
+    int RowHeight = 16;  // 16 at LayoutScale 1
 
     QListView* ListBox = nullptr;
     TListModel* Model = nullptr;
-    // Where the grey full path starts in name mode: the widest name plus 38.
+    // Where the grey full path starts in name mode: the widest name plus 38 (at LayoutScale 1).
     int PathColumn = 38;
 
     // Rebuilds every row from the main window's list and selects the current one.
@@ -81,6 +84,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -8,6 +8,7 @@
 #include "search/SThread.h"
 #include "search/Walk.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -76,9 +77,11 @@ TSearchForm::TSearchForm(QWidget* parent)
         setTabOrder(previous, next);
         previous = next;
     }
-    // Enter only presses a button that has the focus, as in any plain window.
+    // The window has no default button: Enter presses only a button that has the focus
+    // (FormKeyPress), as in any plain window, and does nothing in the fields.
     for (QPushButton* button : {BSearch, BAccept, BCancel, BBrowse})
         button->setAutoDefault(false);
+    TabToCheckedRadio({CPFirst, CPAny});
 
     SetFolderDlg = new QFileDialog(this, QStringLiteral("Ordner auswählen"));
     SetFolderDlg->setAcceptMode(QFileDialog::AcceptSave);
@@ -225,6 +228,8 @@ bool TSearchForm::eventFilter(QObject* watched, QEvent* e)
 
 bool TSearchForm::FormKeyPress(int key)
 {
+    if (PressFocusedButton(focusWidget(), key))
+        return true;
     if (key != Qt::Key_Escape)
         return false;
     if (Searching)
@@ -296,7 +301,7 @@ void TSearchForm::BBrowseClick()
 {
     SetFolderDlg->setDirectory(EPath->text());
     SetFolderDlg->selectFile(QStringLiteral("Dateiname ist egal"));
-    if (SetFolderDlg->exec() != QDialog::Accepted || SetFolderDlg->selectedFiles().isEmpty())
+    if (ExecModal(*SetFolderDlg) != QDialog::Accepted || SetFolderDlg->selectedFiles().isEmpty())
         return;
     // Only the folder of the choice counts; the name was a placeholder.
     const QString chosen = imagelist::ToHostPath(SetFolderDlg->selectedFiles().first());

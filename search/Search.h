@@ -57,7 +57,7 @@ public:
     void BAcceptClick();
     void BBrowseClick();
     // Handles Esc, seen before any control: stops a running search, otherwise closes the
-    // window. True when the key was used.
+    // window; and Enter on a focused button, which presses it. True when the key was used.
     bool FormKeyPress(int key);
     // One entry per row of FileList, in row order: the folder up to and including the last
     // separator, the name after it, both whole, unmarked.

@@ -9,6 +9,7 @@
 #include "viewer/Prefetch.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
+#include "viewer/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,7 +106,9 @@ QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const QString& 
     // The key column shows the German key names; the tab makes the style draw them there.
     QAction* item = menu->addAction(shownKey.isEmpty() ? caption : caption + u'\t' + shownKey);
     item->setShortcuts(keys);
-    item->setShortcutContext(Qt::WindowShortcut);
+    // Not Qt::WindowShortcut: Qt lets those fire while a tool window of ours is active, so
+    // Esc there would end the program and F8 ask to delete a file.
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(item, &QAction::triggered, this, onClick);
     addAction(item);  // the key works while the menu is closed
     return item;
@@ -464,8 +467,7 @@ void TMainForm::MReOpenClick()
         OpenDialog->setDirectory(QDir::currentPath());
         OpenDialog->selectFile(QString());
     }
-    const bool chosen = OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
-    activateWindow();
+    const bool chosen = ExecModal(*OpenDialog) == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
     if (!chosen)
         return;
     const QString path = imagelist::ToHostPath(OpenDialog->selectedFiles().first());
@@ -477,11 +479,8 @@ void TMainForm::MReOpenClick()
 
 void TMainForm::MSearchClick()
 {
-    if (SearchForm) {
-        SearchForm->exec();
-        // The keys belong to the main window again, also where no window manager hands back the focus.
-        activateWindow();
-    }
+    if (SearchForm)
+        ExecModal(*SearchForm);
 }
 
 void TMainForm::MSelectClick()
@@ -515,7 +514,7 @@ void ShowError(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.exec();
+    ExecModal(box);
 }
 
 }  // namespace
@@ -542,7 +541,7 @@ void TMainForm::MSelSaveClick()
     if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute() &&
         !QFileInfo(chosenBefore.first()).isDir())
         SaveListDlg->selectFile(chosenBefore.first());
-    if (SaveListDlg->exec() != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
+    if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
     const QString path = imagelist::ToHostPath(SaveListDlg->selectedFiles().first());
     if (!imagelist::WriteListFile(path, Images))

@@ -6,6 +6,7 @@
 #include "fileops/Transfer.h"
 #include "imagelist/Paths.h"
 #include "overview/List.h"
+#include "viewer/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -25,7 +26,7 @@ bool AskYesNo(QWidget* parent, const QString& question)
     box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ExecModal(box) == QMessageBox::Yes;
 }
 
 std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
@@ -41,7 +42,7 @@ std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
     dialog.setSizeGripEnabled(true);
     dialog.setDirectory(startFolder);
     dialog.selectFile(QStringLiteral("Dateiname ist egal"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return imagelist::ToHostPath(dialog.selectedFiles().first());
 }
@@ -55,7 +56,7 @@ fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString&
     OverwriteForm->SourceFolder = sourceFolder;
     OverwriteForm->SourceName = sourceName;
     OverwriteForm->FileName = fileName;
-    switch (OverwriteResult(OverwriteForm->exec())) {
+    switch (OverwriteResult(ExecModal(*OverwriteForm))) {
     case OverwriteResult::Yes:
         return {fileops::ConflictAnswer::UseName, OverwriteForm->FileName, OverwriteForm->MOverwrite->isChecked()};
     case OverwriteResult::No:

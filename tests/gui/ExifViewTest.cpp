@@ -1,4 +1,5 @@
 #include "exif/EXIFView.h"
+#include "fileops/FormScale.h"
 
 #include "viewer/Main.h"
 
@@ -70,6 +71,7 @@ class ExifViewTest : public QObject {
 
 private slots:
     void FillsLabelsAndListForTheCurrentFile();
+    void LayoutGrowsWithTheFont();
 };
 
 void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
@@ -114,6 +116,35 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     QVERIFY(form.isVisible());
     QTest::keyClick(form.Info, Qt::Key_E);
     QVERIFY(!form.isVisible());
+}
+
+// The designed 233 x 271 window and its columns grow by one factor with the font, so the
+// header lines keep clear of each other; with an 11-px font everything is as designed.
+void ExifViewTest::LayoutGrowsWithTheFont()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TMainForm main(dir.path());
+    for (int pixels : {11, 12, 13, 16, 22}) {
+        QFont font(QStringLiteral("Sans Serif"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(pixels);
+        main.setFont(font);
+        TEXIFForm form(&main);
+        const int lineHeight = QFontMetrics(form.font()).height();
+        const double scale = form.LayoutScale;
+        QCOMPARE(scale, std::max(1.0, lineHeight / 13.0));
+        QCOMPARE(form.size(), QSize(fileops::Scaled(233, scale), fileops::Scaled(271, scale)));
+        QCOMPARE(form.Info->geometry(), QRect(0, fileops::Scaled(43, scale), form.width(),
+                                              form.height() - fileops::Scaled(43, scale)));
+        QVERIFY(form.LCamera->y() - form.LDateTime->y() >= lineHeight);
+        QVERIFY(form.LSettings->y() - form.LCamera->y() >= lineHeight);
+        QVERIFY(form.Info->y() >= form.LSettings->y() + lineHeight);
+        if (lineHeight <= 13) {
+            QCOMPARE(form.size(), QSize(233, 271));
+            QCOMPARE(form.LCamera->pos(), QPoint(28, 14));
+        }
+    }
 }
 
 QTEST_MAIN(ExifViewTest)

@@ -1,5 +1,6 @@
 #include "overview/List.h"
 
+#include "fileops/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "support/TestJpeg.h"
@@ -47,6 +48,12 @@ struct Viewer {
     std::unique_ptr<TListForm> List;
 };
 
+// The gap between the widest name and the grey path: 38 at the designed size.
+int Gap(const Viewer& viewer)
+{
+    return fileops::Scaled(38, viewer.List->LayoutScale);
+}
+
 const QStringList FiveImages = {u"a.jpg"_qs, u"b.jpg"_qs, u"c.jpg"_qs, u"d.jpg"_qs, u"e.jpg"_qs};
 
 }  // namespace
@@ -72,7 +79,7 @@ private slots:
     {
         Viewer viewer({});
         QCOMPARE(viewer.List->Model->rowCount(), 0);
-        QCOMPARE(viewer.List->PathColumn, 38);
+        QCOMPARE(viewer.List->PathColumn, Gap(viewer));
         QCOMPARE(viewer.SelectedRow(), -1);
         viewer.List->show();
         QTest::keyClick(viewer.List->ListBox, Qt::Key_Delete);
@@ -85,7 +92,7 @@ private slots:
     {
         Viewer viewer({u"i.jpg"_qs, u"WWWWWWWW.jpg"_qs, u"mm.jpg"_qs});
         const QFontMetrics metrics(viewer.List->font());
-        QCOMPARE(viewer.List->PathColumn, metrics.horizontalAdvance(u"WWWWWWWW.jpg"_qs) + 38);
+        QCOMPARE(viewer.List->PathColumn, metrics.horizontalAdvance(u"WWWWWWWW.jpg"_qs) + Gap(viewer));
         QCOMPARE(viewer.List->Model->rowCount(), 3);
         QCOMPARE(viewer.List->Model->data(viewer.List->Model->index(1), Qt::DisplayRole).toString(),
                  viewer.Main->Images[1].FullPath());
@@ -121,7 +128,7 @@ private slots:
         int widest = 0;
         for (const QString& name : names)
             widest = std::max(widest, metrics.horizontalAdvance(name));
-        QCOMPARE(viewer.List->PathColumn, widest + 38);
+        QCOMPARE(viewer.List->PathColumn, widest + Gap(viewer));
         QCOMPARE(viewer.List->Model->rowCount(), int(names.size()));
     }
 
@@ -228,7 +235,7 @@ private slots:
         Viewer viewer(FiveImages);
         viewer.List->show();
         const QRect row = viewer.List->ListBox->visualRect(viewer.List->Model->index(3));
-        QCOMPARE(row.height(), TListForm::RowHeight);
+        QCOMPARE(row.height(), viewer.List->RowHeight);
         QCOMPARE(row.width(), viewer.List->ListBox->viewport()->width());
         QTest::mouseClick(viewer.List->ListBox->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(viewer.Main->CurrentIndex, 3);
@@ -256,6 +263,33 @@ private slots:
         QCOMPARE(viewer.List->ListBox->currentIndex().row(), 4);
     }
 
+    // The columns grow with the font, so a three-digit number keeps all its digits; with the
+    // 11-px font they stand exactly where they were designed.
+    void ColumnsScaleWithTheFont()
+    {
+        Viewer viewer(FiveImages);
+        for (int pixels : {11, 12, 13, 15, 18, 24}) {
+            QFont font(u"Sans Serif"_qs);
+            font.setStyleHint(QFont::SansSerif);
+            font.setPixelSize(pixels);
+            viewer.Main->setFont(font);
+            TListForm list(viewer.Main.get());
+            const QFontMetrics metrics(list.font());
+            const double scale = list.LayoutScale;
+            QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= fileops::Scaled(21, scale),
+                     qPrintable(QString::number(pixels)));
+            QVERIFY(metrics.horizontalAdvance(u"•"_qs) <= fileops::Scaled(30, scale) - fileops::Scaled(23, scale));
+            QVERIFY(list.RowHeight >= metrics.height() + 1);
+            if (metrics.height() <= 13 && metrics.horizontalAdvance(u"999"_qs) <= 21 &&
+                metrics.horizontalAdvance(u"•"_qs) <= 7) {
+                QCOMPARE(scale, 1.0);
+                QCOMPARE(list.RowHeight, 16);
+            }
+        }
+        // Each window above cleared the global pointer when it went.
+        ListForm = viewer.List.get();
+    }
+
     void RowNumberIsCutToThreeCharacters_data()
     {
         QTest::addColumn<int>("index");
@@ -279,7 +313,7 @@ private slots:
         Viewer viewer({u"a.jpg"_qs, u"b.jpg"_qs});
         viewer.Main->Images[1].Selected = true;
         const auto draw = [&](int index) {
-            QImage image(200, TListForm::RowHeight, QImage::Format_RGB32);
+            QImage image(200, viewer.List->RowHeight, QImage::Format_RGB32);
             QPainter painter(&image);
             painter.setFont(viewer.List->font());
             viewer.List->ListBoxDrawItem(&painter, index, image.rect(), false);
@@ -296,9 +330,12 @@ private slots:
         const QImage unmarked = draw(0);
         const QImage marked = draw(1);
         const QImage past = draw(2);
-        QVERIFY(!inkBetween(unmarked, 22, 29));
-        QVERIFY(inkBetween(marked, 22, 29));
-        QVERIFY(inkBetween(unmarked, 0, 22));  // the number
+        // Between the number, which ends at 21, and the text at 30 (at the designed size).
+        const int markFrom = fileops::Scaled(21, viewer.List->LayoutScale) + 1;
+        const int markTo = fileops::Scaled(30, viewer.List->LayoutScale) - 1;
+        QVERIFY(!inkBetween(unmarked, markFrom, markTo));
+        QVERIFY(inkBetween(marked, markFrom, markTo));
+        QVERIFY(inkBetween(unmarked, 0, markFrom));  // the number
         QVERIFY(!inkBetween(past, 0, past.width()));
     }
 };

@@ -169,11 +169,14 @@ void SearchFormTest::designLayoutAndTabOrder()
     QList<QWidget*> chain;
     QWidget* w = Form->BSearch;
     do {
-        if (w->focusPolicy() & Qt::TabFocus)
+        // The radio buttons are in the chain, but Tab stops only at the checked one.
+        if (w->focusPolicy() != Qt::NoFocus)
             chain << w;
         w = w->nextInFocusChain();
     } while (w != Form->BSearch && chain.size() < 20);
     QCOMPARE(chain, want);
+    QVERIFY(Form->CPAny->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(Form->CPFirst->focusPolicy() & Qt::TabFocus));
 
     // Anchors: widened by 100 x 50, the right-hand buttons move, the fields grow.
     Form->show();

@@ -1,0 +1,448 @@
+// Every key reaches the window that has the focus, with the six windows built and parented
+// exactly as the program builds them; and the main window gets the keys back after each
+// dialog and after a tool window hides itself.
+#include "app/Windows.h"
+#include "exif/EXIFView.h"
+#include "fileops/Overwrite.h"
+#include "fileops/Preview.h"
+#include "overview/List.h"
+#include "search/Search.h"
+#include "support/ModalDriver.h"
+#include "support/TestJpeg.h"
+#include "viewer/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The program's windows on a folder of five pictures, the main window shown and active.
+struct Program {
+    explicit Program(const QString& folder) : Main(CreateWindows(folder))
+    {
+        for (QAction* item : Main->findChildren<QAction*>()) {
+            QObject::connect(item, &QAction::triggered, item, [this, item] {
+                Commands.append(item->text().section(u'\t', 0, 0));
+            });
+        }
+        Main->show();
+        Activate(Main.get());
+        // Any dialog that opens is noted and closed at once, so that a key that wrongly opens
+        // one cannot block the test.
+        Guard.setInterval(10);
+        QObject::connect(&Guard, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+                Dialogs.append(modal->windowTitle());
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        Guard.start();
+    }
+
+    static void Activate(QWidget* window)
+    {
+        window->activateWindow();
+        // Not qWaitForWindowActive: a tool window counts as active while its parent is.
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+    }
+
+    // The main window is active and its keys work: Page Down steps to the next picture.
+    void ExpectMainHasTheKeys()
+    {
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Main.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Main.get()));
+        const int before = Main->CurrentIndex;
+        Main->GoToImage(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(Main->CurrentIndex, 1);
+        Main->GoToImage(before);
+    }
+
+    std::unique_ptr<TMainForm> Main;
+    QStringList Commands;  // captions of the main window's commands that ran
+    QStringList Dialogs;   // titles of the dialogs that opened
+    QTimer Guard;  // stopped by tests that answer dialogs themselves
+};
+
+enum class Focus { Main, Overview, Exif, Menu };
+
+// The state a key may change, to compare before and after.
+struct Snapshot {
+    int Current = 0;
+    int Count = 0;
+    bool Marked = false;
+    bool Zoom = false, Status = false, Nice = false, FullPath = false, SelectedOnly = false, Quality = false;
+    bool ListShown = false, ExifShown = false, MainShown = false;
+
+    explicit Snapshot(const TMainForm& m)
+        : Current(m.CurrentIndex), Count(m.ImageCount()),
+          Marked(m.CurrentIndex >= 0 && m.CurrentIndex < m.ImageCount() && m.Images[m.CurrentIndex].Selected),
+          Zoom(m.ZoomToScreen), Status(m.ShowStatus), Nice(m.NiceText), FullPath(m.FullPath),
+          SelectedOnly(m.SelectedOnly), Quality(m.HighQuality), ListShown(ListForm->isVisible()),
+          ExifShown(EXIFForm->isVisible()), MainShown(m.isVisible())
+    {
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+}  // namespace
+
+class WindowKeysTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir Dir;
+    QString Folder;
+
+    // Gives `focus` the keyboard, as a user would by clicking into it.
+    static QWidget* FocusOn(Program& program, Focus focus)
+    {
+        switch (focus) {
+        case Focus::Main:
+            return program.Main.get();
+        case Focus::Overview:
+            ListForm->show();
+            Program::Activate(ListForm);
+            ListForm->ListBox->setFocus();
+            return ListForm->ListBox;
+        case Focus::Exif:
+            EXIFForm->show();
+            Program::Activate(EXIFForm);
+            EXIFForm->Info->setFocus();
+            return EXIFForm->Info;
+        case Focus::Menu:
+            program.Main->Popup->popup(QPoint(100, 100));
+            if (!QTest::qWaitForWindowExposed(program.Main->Popup))
+                return nullptr;
+            return program.Main->Popup;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        Folder = Dir.filePath(u"bilder"_qs) + u'/';
+        QVERIFY(QDir().mkpath(Folder));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(testsupport::WriteFile(Folder + QString::number(i) + u".jpg"_qs,
+                                           testsupport::MakeSolidJpeg(16, 12, Qt::red)));
+    }
+
+    void CreatesTheSixWindowsInOrderUnderTheMainWindow()
+    {
+        Program program(Folder);
+        QCOMPARE(MainForm, program.Main.get());
+        const QList<QWidget*> windows = {ListForm, OverwriteForm, PreviewForm, SearchForm, EXIFForm};
+        for (QWidget* window : windows) {
+            QVERIFY(window);
+            QCOMPARE(window->parentWidget(), static_cast<QWidget*>(program.Main.get()));
+            QVERIFY(window->isWindow());
+            QVERIFY(!window->isVisible());
+        }
+        // Created in this order: the later windows come later among the main window's children.
+        const QObjectList children = program.Main->children();
+        for (int i = 1; i < windows.size(); ++i)
+            QVERIFY(children.indexOf(windows[i - 1]) < children.indexOf(windows[i]));
+        QCOMPARE(ListForm->ListBox->model()->rowCount(), 5);
+        QCOMPARE(EXIFForm->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
+    }
+
+    void KeysActOnlyInTheFocusedWindow_data()
+    {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("start");  // current picture before the key
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("command");  // the main window's command that must run; empty: none
+        // What must change; everything else must stay. Checked on the state after the key.
+        QTest::addColumn<std::function<void(Snapshot&)>>("change");
+
+        using Change = std::function<void(Snapshot&)>;
+        const Change nothing = [](Snapshot&) {};
+        const auto current = [](int index) { return Change([index](Snapshot& s) { s.Current = index; }); };
+        const int overview = int(Focus::Overview), exif = int(Focus::Exif), main = int(Focus::Main),
+                  menu = int(Focus::Menu);
+
+        // The overview: its own keys and the list's navigation, which shows the chosen row.
+        QTest::addRow("overview PageDown") << overview << 0 << QKeyCombination(Qt::Key_PageDown) << QString()
+                                           << current(4);
+        QTest::addRow("overview PageUp") << overview << 4 << QKeyCombination(Qt::Key_PageUp) << QString() << current(0);
+        QTest::addRow("overview Down") << overview << 1 << QKeyCombination(Qt::Key_Down) << QString() << current(2);
+        QTest::addRow("overview Up") << overview << 1 << QKeyCombination(Qt::Key_Up) << QString() << current(0);
+        QTest::addRow("overview Home") << overview << 3 << QKeyCombination(Qt::Key_Home) << QString() << current(0);
+        QTest::addRow("overview End") << overview << 1 << QKeyCombination(Qt::Key_End) << QString() << current(4);
+        QTest::addRow("overview Space") << overview << 2 << QKeyCombination(Qt::Key_Space) << QString()
+                                        << Change([](Snapshot& s) { s.Marked = true; });
+        QTest::addRow("overview Delete") << overview << 2 << QKeyCombination(Qt::Key_Delete) << QString()
+                                         << Change([](Snapshot& s) { s.Count = 4; });
+        QTest::addRow("overview P") << overview << 2 << QKeyCombination(Qt::Key_P) << QString()
+                                    << Change([](Snapshot& s) { s.FullPath = true; });
+        QTest::addRow("overview Return") << overview << 2 << QKeyCombination(Qt::Key_Return) << QString()
+                                         << Change([](Snapshot& s) { s.ListShown = false; });
+        QTest::addRow("overview Esc") << overview << 2 << QKeyCombination(Qt::Key_Escape) << QString()
+                                      << Change([](Snapshot& s) { s.ListShown = false; });
+        // The EXIF window: E hides it.
+        QTest::addRow("exif E") << exif << 2 << QKeyCombination(Qt::Key_E) << QString()
+                                << Change([](Snapshot& s) { s.ExifShown = false; });
+        // Keys that belong to the main window do nothing in a tool window.
+        const QKeyCombination mainKeys[] = {
+            Qt::Key_Escape, Qt::Key_F8,  Qt::Key_F5,  Qt::Key_F6, Qt::Key_F7, Qt::Key_F2, Qt::Key_Delete,
+            Qt::Key_Space,  Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_E, Qt::Key_Z, Qt::Key_S,
+            Qt::Key_T,      Qt::Key_P,   Qt::Key_O,  Qt::Key_Q,  Qt::Key_R,  Qt::Key_PageDown, Qt::Key_PageUp,
+            Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_D, Qt::SHIFT | Qt::CTRL | Qt::Key_I};
+        for (const QKeyCombination key : mainKeys) {
+            const QString name = QKeySequence(key).toString();
+            if (key != QKeyCombination(Qt::Key_E))
+                QTest::addRow("exif %s does nothing", qPrintable(name)) << exif << 2 << key << QString() << nothing;
+            if (key == QKeyCombination(Qt::Key_E) || key == QKeyCombination(Qt::Key_Z) ||
+                key == QKeyCombination(Qt::Key_S) || key == QKeyCombination(Qt::Key_T) ||
+                key == QKeyCombination(Qt::Key_O) || key == QKeyCombination(Qt::Key_Q) ||
+                key == QKeyCombination(Qt::Key_R) || key.keyboardModifiers() != Qt::NoModifier ||
+                (key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F12) || key == QKeyCombination(Qt::Key_Tab) ||
+                key == QKeyCombination(Qt::Key_Backspace))
+                QTest::addRow("overview %s does nothing", qPrintable(name))
+                    << overview << 2 << key << QString() << nothing;
+        }
+        // The main window, with its menu closed and open.
+        QTest::addRow("main PageDown") << main << 1 << QKeyCombination(Qt::Key_PageDown) << u"&Nächstes Bild"_qs
+                                       << current(2);
+        QTest::addRow("main E") << main << 1 << QKeyCombination(Qt::Key_E) << u"&EXIF-Informationen ..."_qs
+                                << Change([](Snapshot& s) { s.ExifShown = true; });
+        QTest::addRow("main Return") << main << 1 << QKeyCombination(Qt::Key_Return) << u"Übersichts&fenster"_qs
+                                     << Change([](Snapshot& s) { s.ListShown = true; });
+        QTest::addRow("main Space") << main << 1 << QKeyCombination(Qt::Key_Space) << u"Au&sgewählt"_qs
+                                    << Change([](Snapshot& s) { s.Marked = true; });
+        QTest::addRow("menu PageDown") << menu << 1 << QKeyCombination(Qt::Key_PageDown) << u"&Nächstes Bild"_qs
+                                       << current(2);
+        QTest::addRow("menu Z") << menu << 1 << QKeyCombination(Qt::Key_Z) << u"Auf Bildschirm &zoomen"_qs
+                                << Change([](Snapshot& s) { s.Zoom = false; });
+        QTest::addRow("menu Ctrl+A") << menu << 1 << QKeyCombination(Qt::CTRL | Qt::Key_A) << u"&Alle auswählen"_qs
+                                     << Change([](Snapshot& s) { s.Marked = true; });
+    }
+
+    void KeysActOnlyInTheFocusedWindow()
+    {
+        QFETCH(int, focus);
+        QFETCH(int, start);
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, command);
+        QFETCH(std::function<void(Snapshot&)>, change);
+
+        Program program(Folder);
+        program.Main->GoToImage(start);
+        QWidget* target = FocusOn(program, Focus(focus));
+        QVERIFY(target);
+        Snapshot want(*program.Main);
+        change(want);
+
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        QTest::qWait(20);
+
+        QCOMPARE(program.Dialogs, QStringList());
+        QCOMPARE(program.Commands, command.isEmpty() ? QStringList() : QStringList{command});
+        const Snapshot got(*program.Main);
+        QCOMPARE(got.MainShown, true);
+        QCOMPARE(got.Current, want.Current);
+        QCOMPARE(got.Count, want.Count);
+        QCOMPARE(got.Marked, want.Marked);
+        QCOMPARE(got.ListShown, want.ListShown);
+        QCOMPARE(got.ExifShown, want.ExifShown);
+        QVERIFY(got == want);
+        // A tool window that hid itself hands the keys back to the main window.
+        if ((Focus(focus) == Focus::Overview && !got.ListShown) || (Focus(focus) == Focus::Exif && !got.ExifShown))
+            program.ExpectMainHasTheKeys();
+        program.Main->Popup->close();
+    }
+
+    // Each dialog the main window opens, once it is closed: the main window has the keys.
+    void DialogsHandTheKeysBack_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("marked");
+        QTest::addRow("Bestätigung after Delete") << QKeyCombination(Qt::Key_Delete) << u"Bestätigung"_qs << false;
+        QTest::addRow("Bestätigung after F8") << QKeyCombination(Qt::Key_F8) << u"Bestätigung"_qs << false;
+        QTest::addRow("Bestätigung after F5") << QKeyCombination(Qt::Key_F5) << u"Bestätigung"_qs << false;
+        QTest::addRow("Fehler after F2") << QKeyCombination(Qt::Key_F2) << u"Fehler"_qs << false;
+        QTest::addRow("list save dialog after F2") << QKeyCombination(Qt::Key_F2) << u"Liste speichern unter"_qs << true;
+        QTest::addRow("folder picker after F7") << QKeyCombination(Qt::Key_F7) << u"Ordner auswählen"_qs << false;
+        QTest::addRow("open dialog after Backspace")
+            << QKeyCombination(Qt::Key_Backspace) << u"Datei oder Ordner auswählen"_qs << false;
+        QTest::addRow("search window after Tab") << QKeyCombination(Qt::Key_Tab) << u"Bilder suchen"_qs << false;
+    }
+
+    void DialogsHandTheKeysBack()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, title);
+        QFETCH(bool, marked);
+        Program program(Folder);
+        program.Guard.stop();
+        program.Main->Images[0].Selected = marked;
+        QString seen;
+        testsupport::OnModal([&seen](QWidget* modal) {
+            seen = modal->windowTitle();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        QTest::keyClick(program.Main.get(), key.key(), key.keyboardModifiers());
+        QCOMPARE(seen, title);
+        QCOMPARE(program.Main->ImageCount(), 5);
+        program.ExpectMainHasTheKeys();
+    }
+
+    // The conflict dialog, and the preview it opens: each hands the keys back to the window below.
+    void ConflictDialogAndPreviewHandTheKeysBack()
+    {
+        QTemporaryDir target;
+        QVERIFY(testsupport::WriteFile(target.filePath(u"1.jpg"_qs), testsupport::MakeSolidJpeg(16, 12, Qt::blue)));
+        Program program(Folder);
+        program.Guard.stop();
+        program.Main->TargetFolder = target.path() + u'/';
+        QStringList steps;
+        testsupport::OnModal([&](QWidget* box) {
+            steps.append(box->windowTitle());
+            static_cast<QMessageBox*>(box)->defaultButton()->click();
+            testsupport::OnModal([&](QWidget* conflict) {
+                steps.append(conflict->windowTitle());
+                testsupport::OnModal([&](QWidget* preview) {
+                    steps.append(preview == PreviewForm ? u"Vorschau"_qs : preview->windowTitle());
+                    preview->hide();
+                });
+                OverwriteForm->BShowDest->click();
+                // Back from the preview, the conflict dialog has the keys: Esc there cancels the copy.
+                if (!QTest::qWaitFor([] { return QApplication::activeWindow() == OverwriteForm; }))
+                    steps.append(u"conflict dialog not active"_qs);
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : OverwriteForm, Qt::Key_Escape);
+            });
+        });
+        QTest::keyClick(program.Main.get(), Qt::Key_F5);
+        QCOMPARE(steps, (QStringList{u"Bestätigung"_qs, u"1.jpg"_qs, u"Vorschau"_qs}));
+        QVERIFY(!OverwriteForm->isVisible());
+        program.ExpectMainHasTheKeys();
+    }
+
+    void ClosingAToolWindowHandsTheKeysBack()
+    {
+        Program program(Folder);
+        for (QWidget* tool : {static_cast<QWidget*>(ListForm), static_cast<QWidget*>(EXIFForm)}) {
+            tool->show();
+            Program::Activate(tool);
+            tool->close();
+            QVERIFY(!tool->isVisible());
+            program.ExpectMainHasTheKeys();
+        }
+    }
+
+    void EnterPressesTheFocusedButtonInTheSearchWindow()
+    {
+        Program program(Folder);
+        program.Guard.stop();
+        SearchForm->EPath->setText(Folder);
+        bool browsed = false;
+        bool backInSearch = false;
+        testsupport::OnModal([&](QWidget*) {
+            testsupport::OnModal([&](QWidget* picker) {
+                browsed = picker->windowTitle() == u"Ordner auswählen"_qs;
+                static_cast<QDialog*>(picker)->reject();
+            });
+            SearchForm->BBrowse->setFocus();
+            QTest::keyClick(SearchForm->BBrowse, Qt::Key_Return);
+            // Back from the folder picker, the search window has the keys again.
+            backInSearch = QTest::qWaitFor([] { return QApplication::activeWindow() == SearchForm; });
+            // Enter in a field presses nothing: the window has no default button.
+            SearchForm->EName->setFocus();
+            QTest::keyClick(SearchForm->EName, Qt::Key_Return);
+            if (!SearchForm->isVisible() || SearchForm->Searching)
+                backInSearch = false;
+            SearchForm->BCancel->setFocus();
+            QTest::keyClick(SearchForm->BCancel, Qt::Key_Enter, Qt::KeypadModifier);
+        });
+        program.Main->MSearchClick();
+        QVERIFY(browsed);
+        QVERIFY(backInSearch);
+        QVERIFY(!SearchForm->isVisible());
+        program.ExpectMainHasTheKeys();
+    }
+
+    // In the conflict dialog Enter presses a focused button, and OK, the default, elsewhere.
+    void EnterInTheConflictDialog()
+    {
+        Program program(Folder);
+        program.Guard.stop();
+        OverwriteForm->FileName = u"1.jpg"_qs;
+        OverwriteForm->show();
+        Program::Activate(OverwriteForm);
+        const int width = OverwriteForm->width();
+        OverwriteForm->BExtend->setFocus();
+        QTest::keyClick(OverwriteForm->BExtend, Qt::Key_Return);
+        QVERIFY(OverwriteForm->width() > width);
+        QVERIFY(OverwriteForm->isVisible());
+        OverwriteForm->ESuffixStart->setFocus();
+        QVERIFY(OverwriteForm->BOK->isDefault());
+        QTest::keyClick(OverwriteForm->ESuffixStart, Qt::Key_Return);
+        QVERIFY(!OverwriteForm->isVisible());
+        QCOMPARE(OverwriteForm->result(), int(OverwriteResult::Yes));
+        OverwriteForm->BExtendClick();
+    }
+
+    void TabLandsOnTheCheckedRadioButton()
+    {
+        Program program(Folder);
+        struct Case {
+            QWidget* window;
+            QWidget* before;              // the control Tab is pressed in
+            QRadioButton* checked;        // made the checked button of the group first
+            QList<QRadioButton*> others;  // the rest of its group
+            Qt::Key arrow;                // moves to another button of the group
+        };
+        const Case cases[] = {
+            {SearchForm, SearchForm->EName, SearchForm->CPAny, {SearchForm->CPFirst}, Qt::Key_Left},
+            {OverwriteForm, OverwriteForm->BShowDest, OverwriteForm->MRename,
+             {OverwriteForm->MOverwrite, OverwriteForm->MCreateSuffix, OverwriteForm->MIgnore}, Qt::Key_Up},
+            {OverwriteForm, OverwriteForm->CSuffixLength, OverwriteForm->GLetters,
+             {OverwriteForm->GNumbers, OverwriteForm->GHex, OverwriteForm->GAll}, Qt::Key_Up},
+        };
+        for (const Case& c : cases) {
+            c.checked->click();
+            c.window->show();
+            Program::Activate(c.window);
+            if (c.window == OverwriteForm && OverwriteForm->OuterWidth() < 393)
+                OverwriteForm->BExtendClick();
+            c.before->setFocus();
+            QTest::keyClick(c.before, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.checked));
+            // The next Tab leaves the group instead of visiting its other buttons.
+            QTest::keyClick(c.checked, Qt::Key_Tab);
+            for (QRadioButton* other : c.others)
+                QVERIFY(QApplication::focusWidget() != other);
+            // The arrow keys still move through the group and choose.
+            c.checked->setFocus();
+            QTest::keyClick(c.checked, c.arrow);
+            QVERIFY(!c.checked->isChecked());
+            QVERIFY(QApplication::focusWidget() != c.checked);
+        }
+        SearchForm->hide();
+        OverwriteForm->hide();
+    }
+};
+
+QTEST_MAIN(WindowKeysTest)
+#include "WindowKeysTest.moc"

@@ -1,5 +1,6 @@
 #include "imagelist/ListFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -80,22 +81,91 @@ std::optional<QString> ResolveListLine(const QString& line, const QString& base,
     return path;
 }
 
+bool ForEachListLine(QIODevice& device, const std::function<void(const QString& line)>& onLine)
+{
+    // A character takes at most 4 bytes in UTF-8 and 1 in Windows-1252: a line of more bytes
+    // than this is too long in either reading.
+    constexpr qsizetype MaxLineBytes = 4 * MaxListLineLength;
+    constexpr qint64 ChunkSize = 64 * 1024;
+
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    QByteArray line;
+    bool tooLong = false;
+    const auto endLine = [&] {
+        if (!tooLong) {
+            QByteArrayView bytes(line);
+            if (bytes.endsWith('\r'))
+                bytes.chop(1);
+            const QString text = DecodeLine(bytes);
+            if (text.size() <= MaxListLineLength)
+                onLine(text);
+        }
+        line.clear();
+        tooLong = false;
+    };
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), ChunkSize);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        QByteArrayView rest(chunk.constData(), got);
+        bool ended = false;
+        while (!rest.isEmpty()) {
+            qsizetype stop = 0;
+            while (stop < rest.size() && rest[stop] != '\n' && rest[stop] != EndOfFile)
+                ++stop;
+            if (!tooLong) {
+                if (line.size() + stop > MaxLineBytes) {
+                    tooLong = true;
+                    line.clear();
+                    line.squeeze();
+                } else {
+                    line.append(rest.first(stop));
+                }
+            }
+            if (stop == rest.size())
+                break;
+            if (rest[stop] == EndOfFile) {
+                ended = true;
+                break;
+            }
+            endLine();
+            rest = rest.sliced(stop + 1);
+        }
+        if (ended)
+            break;
+    }
+    if (!line.isEmpty() || tooLong)
+        endLine();
+    return true;
+}
+
 QStringList DecodeListLines(const QByteArray& bytes)
 {
-    QByteArrayView text(bytes);
-    if (const qsizetype end = text.indexOf(EndOfFile); end >= 0)
-        text = text.first(end);
-
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     QStringList lines;
-    while (!text.isEmpty()) {
-        const qsizetype newline = text.indexOf('\n');
-        QByteArrayView line = newline >= 0 ? text.first(newline) : text;
-        text = newline >= 0 ? text.sliced(newline + 1) : QByteArrayView();
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(DecodeLine(line));
-    }
+    ForEachListLine(buffer, [&](const QString& line) { lines.append(line); });
     return lines;
+}
+
+std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, PathStyle style,
+                                                       const std::function<bool(const QString&)>& isFile)
+{
+    std::vector<ImageEntry> entries;
+    const bool read = ForEachListLine(device, [&](const QString& line) {
+        if (const std::optional<QString> resolved = ResolveListLine(line, base, style, isFile)) {
+            SplitPath split = SplitFolderAndName(*resolved, style);
+            entries.push_back({std::move(split.Folder), std::move(split.Name), false});
+        }
+    });
+    // A file that broke off while being read is treated like one that could not be opened,
+    // so the list on screen is not replaced by a part of the file.
+    if (!read)
+        return std::nullopt;
+    return entries;
 }
 
 std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, PathStyle style,
@@ -104,22 +174,7 @@ std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, PathSty
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    // A file that broke off while being read is treated like one that could not be opened,
-    // so the list on screen is not replaced by a part of the file.
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-
-    const std::function<bool(const QString&)> exists = isFile ? isFile : IsExistingFile;
-    const QString base = SplitFolderAndName(path, style).Folder;
-    std::vector<ImageEntry> entries;
-    for (const QString& line : DecodeListLines(bytes)) {
-        if (const std::optional<QString> resolved = ResolveListLine(line, base, style, exists)) {
-            SplitPath split = SplitFolderAndName(*resolved, style);
-            entries.push_back({std::move(split.Folder), std::move(split.Name), false});
-        }
-    }
-    return entries;
+    return ReadListEntries(file, SplitFolderAndName(path, style).Folder, style, isFile ? isFile : IsExistingFile);
 }
 
 QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style)

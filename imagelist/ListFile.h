@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,8 +26,17 @@ namespace imagelist {
 [[nodiscard]] std::optional<QString> ResolveListLine(const QString& line, const QString& base, PathStyle style,
                                                      const std::function<bool(const QString&)>& isFile);
 
-// The lines of a list file's bytes: a Ctrl+Z byte ends the text, lines end in CR LF or LF.
-// Each line is read as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
+// No path is longer than this many characters; a longer line names no image and is skipped
+// while it is read, never held whole.
+inline constexpr qsizetype MaxListLineLength = 32 * 1024;
+
+// Hands each line of a list file read from `device` to `onLine`, in file order: a Ctrl+Z
+// byte ends the text, lines end in CR LF or LF, and each line is read as UTF-8 when it is
+// valid UTF-8, otherwise as Windows-1252. Lines longer than MaxListLineLength characters are
+// left out. Memory stays within a few lines however long a line is. False on a read error.
+bool ForEachListLine(QIODevice& device, const std::function<void(const QString& line)>& onLine);
+
+// The lines ForEachListLine finds in a list file's bytes.
 [[nodiscard]] QStringList DecodeListLines(const QByteArray& bytes);
 
 // The images a list file names, in file order and unmarked; each entry is split at the last
@@ -34,6 +45,10 @@ namespace imagelist {
 [[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListFile(
     const QString& path, PathStyle style = HostStyle,
     const std::function<bool(const QString&)>& isFile = {});
+
+// ReadListFile on a list already open in `device`, whose folder is `base`.
+[[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListEntries(
+    QIODevice& device, const QString& base, PathStyle style, const std::function<bool(const QString&)>& isFile);
 
 // The lines a list file saved as `listPath` holds for the marked entries, in list order.
 // When every marked entry lies in the list file's folder or below it, the lines are relative

@@ -2,6 +2,7 @@
 
 #include "viewer/FitRect.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jerror.h>
@@ -39,7 +41,7 @@ constexpr std::size_t SourceBufferSize = 64 * 1024;
 
 struct FileSource {
     jpeg_source_mgr Pub;
-    QFile* File;
+    QIODevice* File;
     bool StartOfFile;
     JOCTET Buffer[SourceBufferSize];
 };
@@ -289,7 +291,7 @@ bool DecodeScanlines(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarge
 // Opens the file and prepares the decoder. The decoder state is owned by the caller.
 class Decoder {
 public:
-    Decoder(const QString& path, const CancelFlag* cancel) : File(path)
+    Decoder(std::unique_ptr<QIODevice> file, const CancelFlag* cancel) : File(std::move(file))
     {
         Info.err = jpeg_std_error(&Error.Pub);
         Error.Pub.error_exit = ErrorExit;
@@ -307,7 +309,7 @@ public:
         Source->Pub.term_source = TermSource;
         Source->Pub.bytes_in_buffer = 0;
         Source->Pub.next_input_byte = nullptr;
-        Source->File = &File;
+        Source->File = File.get();
         Info.src = &Source->Pub;
     }
     ~Decoder() { jpeg_destroy_decompress(&Info); }
@@ -318,7 +320,7 @@ public:
     // empty or larger than MaxPixels.
     bool Open(DecodeMode mode)
     {
-        if (!File.open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
+        if (!File->open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
             return false;
         Width = int(Info.output_width);
         Height = int(Info.output_height);
@@ -349,7 +351,7 @@ public:
     int Height = 0;
 
 private:
-    QFile File;
+    std::unique_ptr<QIODevice> File;
     jpeg_decompress_struct Info{};
     ErrorManager Error{};
     std::unique_ptr<FileSource> Source;
@@ -359,12 +361,14 @@ private:
 
 }  // namespace
 
-RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
-                            const CancelFlag* cancel)
+namespace {
+
+RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool zoomToScreen, QImage& buffer,
+                        const CancelFlag* cancel)
 {
     RenderResult result;
     buffer.fill(Qt::black);
-    Decoder decoder(path, cancel);
+    Decoder decoder(std::move(file), cancel);
     if (!decoder.Open(mode))
         return result;
     result.HeaderRead = true;
@@ -377,9 +381,24 @@ RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScr
     return result;
 }
 
+}  // namespace
+
+RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
+                            const CancelFlag* cancel)
+{
+    return RenderJpeg(std::make_unique<QFile>(path), mode, zoomToScreen, buffer, cancel);
+}
+
+RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen, QImage& buffer)
+{
+    auto data = std::make_unique<QBuffer>();
+    data->setData(bytes);
+    return RenderJpeg(std::move(data), mode, zoomToScreen, buffer, nullptr);
+}
+
 QImage DecodeJpegFile(const QString& path, DecodeMode mode)
 {
-    Decoder decoder(path, nullptr);
+    Decoder decoder(std::make_unique<QFile>(path), nullptr);
     if (!decoder.Open(mode))
         return {};
     if (qint64(decoder.Width) * decoder.Height > MaxFullSizePixels)

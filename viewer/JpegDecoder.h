@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -54,6 +55,10 @@ struct RenderResult {
 // The caller draws the logo when the result is not Decoded. `cancel` may be null.
 [[nodiscard]] RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                                           const CancelFlag* cancel = nullptr);
+
+// RenderJpegFile for a file already in memory.
+[[nodiscard]] RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen,
+                                          QImage& buffer);
 
 // Decodes the whole picture at full size (RGB888, or Grayscale8 / Indexed8 where libjpeg
 // quantises). A null image when the file cannot be decoded or is larger than MaxFullSizePixels.

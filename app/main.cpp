@@ -14,7 +14,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QRegularExpression>
+#include <QSaveFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,7 +53,11 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
     const QImage logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
     const QString sizeText = viewer::RenderScreenPicture(
         file, quality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast, zoom, logo, buffer);
-    if (!buffer.save(out, "PNG")) {
+    // Through QSaveFile, unbuffered: QImage::save on a path reports success even when the
+    // file could not be written whole (disk full, size limit), and leaves the cut-off file.
+    QSaveFile picture(out);
+    if (!picture.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !buffer.save(&picture, "PNG") ||
+        !picture.commit()) {
         std::fprintf(stderr, "orvalune: cannot write %s\n", qPrintable(out));
         return 1;
     }
@@ -63,6 +69,11 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // A write past the user's file-size limit must fail like any other failed write (counted
+    // and reported), not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const bool headless = WantsHeadlessMode(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (headless)

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace imagelist {
@@ -199,26 +198,17 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     return lines;
 }
 
-bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style)
+bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
+                   const DiskSteps& steps)
 {
     QByteArray bytes;
     for (const QString& line : ListFileLines(images, listPath, style)) {
         bytes.append(line.toUtf8());
         bytes.append("\r\n");
     }
-
-    // QSaveFile writes a temporary file in the same folder and renames it over the target on
-    // commit; until then an existing list stays as it was.
-    QSaveFile file(listPath);
-    // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: through
-    // the buffer, QSaveFile 6.4 commits a cut-off file and reports success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    return WriteDurably(source, listPath, steps);
 }
 
 }  // namespace imagelist

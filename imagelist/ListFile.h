@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagelist/DurableFile.h"
 #include "imagelist/ImageEntry.h"
 #include "imagelist/Paths.h"
 
@@ -57,9 +58,9 @@ bool ForEachListLine(QIODevice& device, const std::function<void(const QString& 
                                         PathStyle style = HostStyle);
 
 // Writes ListFileLines as UTF-8 without byte-order mark, each line ending in CR LF. The
-// file is written beside the target and replaces it only once it is complete, so a failure
-// leaves any existing file untouched. False when anything failed.
+// file is written beside the target and replaces it only once it is complete and on the disk
+// (WriteDurably), so a failure leaves any existing file untouched. False when anything failed.
 [[nodiscard]] bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images,
-                                 PathStyle style = HostStyle);
+                                 PathStyle style = HostStyle, const DiskSteps& steps = RealDiskSteps());
 
 }  // namespace imagelist

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -404,4 +405,37 @@ TEST_F(ListFileOnDisk, FailedWriteLeavesTheOldFileAlone)
     // The same list replaces the old file when the write can succeed.
     ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
+}
+
+TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
+{
+    const QString listPath = Root + u"auswahl.il"_qs;
+    ASSERT_TRUE(testsupport::WriteFile(listPath, "old.jpg\r\n"));
+    const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+    QStringList log;
+    bool folderSyncWorks = true;
+    const imagelist::DiskSteps recorded{
+        [&](QFileDevice& file) {
+            log.append(u"sync-data "_qs + QFileInfo(file.fileName()).fileName().section(u'.', 0, 1));
+            return real.SyncData(file);
+        },
+        [&](const QString& from, const QString& to) {
+            log.append(u"rename "_qs + QFileInfo(from).fileName().section(u'.', 0, 1) + u" > "_qs +
+                       QFileInfo(to).fileName());
+            return real.Rename(from, to);
+        },
+        [&](const QString& folder) {
+            log.append(u"sync-folder "_qs + (QFileInfo(folder).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder));
+            return folderSyncWorks && real.SyncFolder(folder);
+        },
+        real.Remove,
+    };
+    const std::vector<ImageEntry> images{{Root, u"a.jpg"_qs, true}};
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
+    EXPECT_EQ(log, QStringList({u"sync-data auswahl.il"_qs, u"rename auswahl.il > auswahl.il"_qs, u"sync-folder root"_qs}));
+    EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
+
+    // A name that may not have reached the disk is reported as a failed save.
+    folderSyncWorks = false;
+    EXPECT_FALSE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
 }

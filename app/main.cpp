@@ -15,6 +15,8 @@
 #include <QTranslator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -121,6 +123,15 @@ int main(int argc, char** argv)
 
     // The windows exist once for the whole run, created in this order; later ones read the
     // state the main window built while it was created.
+    // Nothing is kept between runs, but Qt's file dialogs read and write their history and last
+    // folder in QtProject.conf of the user's configuration folder. They get a folder of their
+    // own that lives for this run alone (it goes after the windows), so they start the same
+    // every time and leave nothing behind.
+    QTemporaryDir noSettings;
+    if (noSettings.isValid())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
+    else
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/nonexistent"));
     auto* mainForm = new TMainForm(location);
     new TListForm(mainForm);
     new TOverwriteForm(mainForm);

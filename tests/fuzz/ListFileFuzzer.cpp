@@ -23,7 +23,8 @@ void ReadAs(const QByteArray& bytes, imagelist::PathStyle style, const QString& 
     device.open(QIODevice::ReadOnly);
     // Half the names "exist", decided by the name itself so that a run can be repeated.
     const auto isFile = [](const QString& path) {
-        Check(path.size() >= 5 && path.right(4).compare(u".jpg", Qt::CaseInsensitive) == 0);
+        // "..\\..\\.JPG" climbs past the root and leaves ".JPG" alone: 4 characters.
+        Check(path.size() >= 4 && path.right(4).compare(u".jpg", Qt::CaseInsensitive) == 0);
         return qHash(path) % 2 == 0;
     };
     const auto entries = imagelist::ReadListEntries(device, base, style, isFile);

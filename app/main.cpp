@@ -11,7 +11,11 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,7 +52,11 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
     const QImage logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
     const QString sizeText = viewer::RenderScreenPicture(
         file, quality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast, zoom, logo, buffer);
-    if (!buffer.save(out, "PNG")) {
+    // Through QSaveFile, unbuffered: QImage::save on a path reports success even when the
+    // file could not be written whole (disk full, size limit), and leaves the cut-off file.
+    QSaveFile picture(out);
+    if (!picture.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !buffer.save(&picture, "PNG") ||
+        !picture.commit()) {
         std::fprintf(stderr, "orvalune: cannot write %s\n", qPrintable(out));
         return 1;
     }
@@ -60,6 +68,11 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // A write past the user's file-size limit must fail like any other failed write (counted
+    // and reported), not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const bool headless = WantsHeadlessMode(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (headless)
@@ -107,6 +120,15 @@ int main(int argc, char** argv)
     if (parser.isSet(exifOption))
         return exif::PrintExifDump(location, parser.isSet(allOption));
 
+    // Nothing is kept between runs, but Qt's file dialogs read and write their history and last
+    // folder in QtProject.conf of the user's configuration folder. They get a folder of their
+    // own that lives for this run alone (it goes after the windows), so they start the same
+    // every time and leave nothing behind.
+    QTemporaryDir noSettings;
+    if (noSettings.isValid())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
+    else
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/nonexistent"));
     // The windows exist once for the whole run.
     TMainForm* mainForm = CreateWindows(location);
     mainForm->show();

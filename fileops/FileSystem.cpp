@@ -2,36 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cstdio>
-#endif
-
-#include <vector>
 
 namespace fileops {
-
-namespace {
-
-constexpr qint64 CopyChunk = qint64(1) << 20;
-
-bool RenameReplacing(const QString& from, const QString& to)
-{
-#ifdef Q_OS_WIN
-    // Without MOVEFILE_COPY_ALLOWED: a move to another drive fails here and takes the
-    // copy path of MoveOneFile, which never touches the target before the copy is complete.
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    // rename(2) replaces an existing target atomically; QFile::rename would refuse it.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
-
-}  // namespace
 
 bool FileExists(const QString& path)
 {
@@ -46,53 +18,39 @@ bool SameFile(const QString& a, const QString& b)
 
 bool WriteAtomically(QIODevice& source, const QString& to)
 {
-    QSaveFile target(to);
-    target.setDirectWriteFallback(false);  // never write into the existing file itself
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    std::vector<char> buffer(static_cast<size_t>(CopyChunk));
-    qint64 total = 0;
-    for (;;) {
-        const qint64 got = source.read(buffer.data(), CopyChunk);
-        if (got < 0) {
-            target.cancelWriting();
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (target.write(buffer.data(), got) != got) {
-            target.cancelWriting();
-            return false;
-        }
-        total += got;
-    }
-    // A read that ended early (the file shrank, a device error reported as the end) must not
-    // pass for a complete copy.
-    if (!source.isSequential() && total != source.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return imagelist::WriteDurably(source, to);
 }
 
-bool CopyOneFile(const QString& from, const QString& to)
+bool CopyOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
 {
     QFile source(from);
     if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly))
         return false;
-    if (!WriteAtomically(source, to))
+    if (!imagelist::WriteDurably(source, to, steps))
         return false;
     QFile::setPermissions(to, source.permissions());  // best effort, as a copy usually keeps them
     return true;
 }
 
-bool MoveOneFile(const QString& from, const QString& to)
+bool MoveOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
 {
     if (!QFileInfo(from).isFile())
         return false;
-    if (RenameReplacing(from, to))
+    const QString sourceFolder = imagelist::FolderOfPath(from);
+    const QString targetFolder = imagelist::FolderOfPath(to);
+    if (steps.Rename(from, to)) {
+        // The file is in its new place either way; the syncs only make the new names last.
+        steps.SyncFolder(targetFolder);
+        if (sourceFolder != targetFolder)
+            steps.SyncFolder(sourceFolder);
         return true;
-    return CopyOneFile(from, to) && QFile::remove(from);
+    }
+    // Another file system: the source goes only once the copy and its name are on the disk,
+    // so a power loss at any moment leaves at least one complete file.
+    if (!CopyOneFile(from, to, steps) || !steps.Remove(from))
+        return false;
+    steps.SyncFolder(sourceFolder);
+    return true;
 }
 
 bool DeleteOneFile(const QString& path)
@@ -105,8 +63,8 @@ TransferHooks RealTransferHooks()
     TransferHooks hooks;
     hooks.FileExists = FileExists;
     hooks.SameFile = SameFile;
-    hooks.Copy = CopyOneFile;
-    hooks.Move = MoveOneFile;
+    hooks.Copy = [](const QString& from, const QString& to) { return CopyOneFile(from, to); };
+    hooks.Move = [](const QString& from, const QString& to) { return MoveOneFile(from, to); };
     return hooks;
 }
 

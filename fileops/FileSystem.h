@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/Transfer.h"
+#include "imagelist/DurableFile.h"
 
 #include <QString>
 
@@ -17,16 +18,21 @@ namespace fileops {
 [[nodiscard]] bool SameFile(const QString& a, const QString& b);
 
 // Writes everything `source` gives into a new file beside `to` and puts it in place of `to`
-// only once it is complete. On any failure `to` is as it was and the new file is gone.
+// only once it is complete and on the disk (imagelist::WriteDurably). On any failure `to` is
+// as it was and the new file is gone.
 [[nodiscard]] bool WriteAtomically(QIODevice& source, const QString& to);
 
-// Copies `from` to `to`, replacing a file there only once the copy is complete.
-[[nodiscard]] bool CopyOneFile(const QString& from, const QString& to);
+// Copies `from` to `to`, replacing a file there only once the copy is complete and synced to
+// the disk; the target folder is synced after the rename.
+[[nodiscard]] bool CopyOneFile(const QString& from, const QString& to,
+                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 
-// Renames `from` to `to`, replacing a file there in one step. Where renaming cannot work (the
-// target is on another file system) the file is copied as above, and `from` is deleted only
-// after the copy is complete. True only when the file is at `to` and gone from `from`.
-[[nodiscard]] bool MoveOneFile(const QString& from, const QString& to);
+// Renames `from` to `to`, replacing a file there in one step, and syncs the folders. Where
+// renaming cannot work (the target is on another file system) the file is copied as above,
+// and `from` is deleted only once the copy and its name are on the disk. True only when the
+// file is at `to` and gone from `from`.
+[[nodiscard]] bool MoveOneFile(const QString& from, const QString& to,
+                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 
 // Deletes the file for good, no recycle bin.
 [[nodiscard]] bool DeleteOneFile(const QString& path);

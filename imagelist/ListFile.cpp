@@ -2,9 +2,9 @@
 
 #include "imagelist/Text.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace imagelist {
 
@@ -47,22 +47,91 @@ std::optional<QString> ResolveListLine(const QString& line, const QString& base,
     return path;
 }
 
+bool ForEachListLine(QIODevice& device, const std::function<void(const QString& line)>& onLine)
+{
+    // A character takes at most 4 bytes in UTF-8 and 1 in Windows-1252: a line of more bytes
+    // than this is too long in either reading.
+    constexpr qsizetype MaxLineBytes = 4 * MaxListLineLength;
+    constexpr qint64 ChunkSize = 64 * 1024;
+
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    QByteArray line;
+    bool tooLong = false;
+    const auto endLine = [&] {
+        if (!tooLong) {
+            QByteArrayView bytes(line);
+            if (bytes.endsWith('\r'))
+                bytes.chop(1);
+            const QString text = DecodeText(bytes);
+            if (text.size() <= MaxListLineLength)
+                onLine(text);
+        }
+        line.clear();
+        tooLong = false;
+    };
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), ChunkSize);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        QByteArrayView rest(chunk.constData(), got);
+        bool ended = false;
+        while (!rest.isEmpty()) {
+            qsizetype stop = 0;
+            while (stop < rest.size() && rest[stop] != '\n' && rest[stop] != EndOfFile)
+                ++stop;
+            if (!tooLong) {
+                if (line.size() + stop > MaxLineBytes) {
+                    tooLong = true;
+                    line.clear();
+                    line.squeeze();
+                } else {
+                    line.append(rest.first(stop));
+                }
+            }
+            if (stop == rest.size())
+                break;
+            if (rest[stop] == EndOfFile) {
+                ended = true;
+                break;
+            }
+            endLine();
+            rest = rest.sliced(stop + 1);
+        }
+        if (ended)
+            break;
+    }
+    if (!line.isEmpty() || tooLong)
+        endLine();
+    return true;
+}
+
 QStringList DecodeListLines(const QByteArray& bytes)
 {
-    QByteArrayView text(bytes);
-    if (const qsizetype end = text.indexOf(EndOfFile); end >= 0)
-        text = text.first(end);
-
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     QStringList lines;
-    while (!text.isEmpty()) {
-        const qsizetype newline = text.indexOf('\n');
-        QByteArrayView line = newline >= 0 ? text.first(newline) : text;
-        text = newline >= 0 ? text.sliced(newline + 1) : QByteArrayView();
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(DecodeText(line));
-    }
+    ForEachListLine(buffer, [&](const QString& line) { lines.append(line); });
     return lines;
+}
+
+std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, PathStyle style,
+                                                       const std::function<bool(const QString&)>& isFile)
+{
+    std::vector<ImageEntry> entries;
+    const bool read = ForEachListLine(device, [&](const QString& line) {
+        if (const std::optional<QString> resolved = ResolveListLine(line, base, style, isFile)) {
+            SplitPath split = SplitFolderAndName(*resolved, style);
+            entries.push_back({std::move(split.Folder), std::move(split.Name), false});
+        }
+    });
+    // A file that broke off while being read is treated like one that could not be opened,
+    // so the list on screen is not replaced by a part of the file.
+    if (!read)
+        return std::nullopt;
+    return entries;
 }
 
 std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, PathStyle style,
@@ -71,22 +140,7 @@ std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, PathSty
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    // A file that broke off while being read is treated like one that could not be opened,
-    // so the list on screen is not replaced by a part of the file.
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-
-    const std::function<bool(const QString&)> exists = isFile ? isFile : IsExistingFile;
-    const QString base = SplitFolderAndName(path, style).Folder;
-    std::vector<ImageEntry> entries;
-    for (const QString& line : DecodeListLines(bytes)) {
-        if (const std::optional<QString> resolved = ResolveListLine(line, base, style, exists)) {
-            SplitPath split = SplitFolderAndName(*resolved, style);
-            entries.push_back({std::move(split.Folder), std::move(split.Name), false});
-        }
-    }
-    return entries;
+    return ReadListEntries(file, SplitFolderAndName(path, style).Folder, style, isFile ? isFile : IsExistingFile);
 }
 
 QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style)
@@ -111,26 +165,17 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     return lines;
 }
 
-bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style)
+bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
+                   const DiskSteps& steps)
 {
     QByteArray bytes;
     for (const QString& line : ListFileLines(images, listPath, style)) {
         bytes.append(line.toUtf8());
         bytes.append("\r\n");
     }
-
-    // QSaveFile writes a temporary file in the same folder and renames it over the target on
-    // commit; until then an existing list stays as it was.
-    QSaveFile file(listPath);
-    // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: through
-    // the buffer, QSaveFile 6.4 commits a cut-off file and reports success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    return WriteDurably(source, listPath, steps);
 }
 
 }  // namespace imagelist

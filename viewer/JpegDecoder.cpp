@@ -2,12 +2,15 @@
 
 #include "viewer/FitRect.h"
 
+#include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jerror.h>
@@ -38,7 +41,7 @@ constexpr std::size_t SourceBufferSize = 64 * 1024;
 
 struct FileSource {
     jpeg_source_mgr Pub;
-    QFile* File;
+    QIODevice* File;
     bool StartOfFile;
     JOCTET Buffer[SourceBufferSize];
 };
@@ -80,6 +83,56 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
 }
 
 void TermSource(j_decompress_ptr) {}
+
+// Watches every decode. libjpeg calls it before each row of blocks it reads from the file and
+// before each output row. A cancel ends the decode through the error exit; past the scan or
+// work limit, libjpeg is made to believe it met the end-of-image marker, so the scan under way
+// completes without data and the picture shows what the earlier scans decoded.
+struct Progress {
+    jpeg_progress_mgr Pub{};
+    const CancelFlag* Cancel = nullptr;
+    qint64 Work = 0;       // blocks read so far, summed over all scans
+    qint64 WorkLimit = 0;  // see MaxBlockWork
+    int LastScan = -1;
+    JDIMENSION LastRow = 0;
+    bool Cut = false;
+    bool Cancelled = false;
+};
+
+void MonitorProgress(j_common_ptr common)
+{
+    auto* progress = reinterpret_cast<Progress*>(common->progress);
+    if (progress->Cancel && progress->Cancel->load(std::memory_order_relaxed)) {
+        progress->Cancelled = true;
+        (*common->err->error_exit)(common);
+    }
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (progress->Cut)
+        return;
+    // Output rows leave the input where it is, so only rows read from the file count.
+    if (cinfo->input_scan_number != progress->LastScan || cinfo->input_iMCU_row != progress->LastRow) {
+        progress->LastScan = cinfo->input_scan_number;
+        progress->LastRow = cinfo->input_iMCU_row;
+        for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+            const jpeg_component_info* component = cinfo->cur_comp_info[i];
+            if (component)
+                progress->Work += (qint64)component->width_in_blocks * component->v_samp_factor;
+        }
+    }
+    if (cinfo->input_scan_number > MaxScans || progress->Work > progress->WorkLimit) {
+        progress->Cut = true;
+        cinfo->unread_marker = JPEG_EOI;
+    }
+}
+
+// The blocks of the whole picture, over all components; known once the header is read.
+qint64 BlocksInPicture(const jpeg_decompress_struct* cinfo)
+{
+    qint64 blocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i)
+        blocks += (qint64)cinfo->comp_info[i].width_in_blocks * cinfo->comp_info[i].height_in_blocks;
+    return blocks;
+}
 
 // libjpeg may allocate at most this much for whole-image buffers (progressive coefficients,
 // two-pass quantisation); past it, decoding ends with an error instead of exhausting memory.
@@ -238,13 +291,16 @@ bool DecodeScanlines(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarge
 // Opens the file and prepares the decoder. The decoder state is owned by the caller.
 class Decoder {
 public:
-    explicit Decoder(const QString& path) : File(path)
+    Decoder(std::unique_ptr<QIODevice> file, const CancelFlag* cancel) : File(std::move(file))
     {
         Info.err = jpeg_std_error(&Error.Pub);
         Error.Pub.error_exit = ErrorExit;
         Error.Pub.output_message = OutputMessage;
         jpeg_create_decompress(&Info);
         Info.mem->max_memory_to_use = MaxDecoderMemory;
+        Watch.Pub.progress_monitor = MonitorProgress;
+        Watch.Cancel = cancel;
+        Info.progress = &Watch.Pub;
         Source = std::make_unique<FileSource>();
         Source->Pub.init_source = InitSource;
         Source->Pub.fill_input_buffer = FillInputBuffer;
@@ -253,7 +309,7 @@ public:
         Source->Pub.term_source = TermSource;
         Source->Pub.bytes_in_buffer = 0;
         Source->Pub.next_input_byte = nullptr;
-        Source->File = &File;
+        Source->File = File.get();
         Info.src = &Source->Pub;
     }
     ~Decoder() { jpeg_destroy_decompress(&Info); }
@@ -264,10 +320,11 @@ public:
     // empty or larger than MaxPixels.
     bool Open(DecodeMode mode)
     {
-        if (!File.open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
+        if (!File->open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
             return false;
         Width = int(Info.output_width);
         Height = int(Info.output_height);
+        Watch.WorkLimit = std::max(MinBlockPasses * BlocksInPicture(&Info), MaxBlockWork);
         return Width > 0 && Height > 0 && qint64(Width) * Height <= MaxPixels;
     }
 
@@ -287,24 +344,31 @@ public:
         return DecodeScanlines(&Info, &Error, target.get());
     }
 
+    [[nodiscard]] bool Cancelled() const { return Watch.Cancelled; }
+    [[nodiscard]] bool Cut() const { return Watch.Cut; }
+
     int Width = 0;
     int Height = 0;
 
 private:
-    QFile File;
+    std::unique_ptr<QIODevice> File;
     jpeg_decompress_struct Info{};
     ErrorManager Error{};
     std::unique_ptr<FileSource> Source;
     OutputFormat Format;
+    Progress Watch;
 };
 
 }  // namespace
 
-RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer)
+namespace {
+
+RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool zoomToScreen, QImage& buffer,
+                        const CancelFlag* cancel)
 {
     RenderResult result;
     buffer.fill(Qt::black);
-    Decoder decoder(path);
+    Decoder decoder(std::move(file), cancel);
     if (!decoder.Open(mode))
         return result;
     result.HeaderRead = true;
@@ -312,12 +376,29 @@ RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScr
     result.Height = decoder.Height;
     const FitRectangle rect = FitRect(decoder.Width, decoder.Height, buffer.width(), buffer.height(), zoomToScreen);
     result.Decoded = decoder.DecodeInto(buffer, rect);
+    result.Cancelled = decoder.Cancelled();
+    result.Cut = decoder.Cut();
     return result;
+}
+
+}  // namespace
+
+RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
+                            const CancelFlag* cancel)
+{
+    return RenderJpeg(std::make_unique<QFile>(path), mode, zoomToScreen, buffer, cancel);
+}
+
+RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen, QImage& buffer)
+{
+    auto data = std::make_unique<QBuffer>();
+    data->setData(bytes);
+    return RenderJpeg(std::move(data), mode, zoomToScreen, buffer, nullptr);
 }
 
 QImage DecodeJpegFile(const QString& path, DecodeMode mode)
 {
-    Decoder decoder(path);
+    Decoder decoder(std::make_unique<QFile>(path), nullptr);
     if (!decoder.Open(mode))
         return {};
     if (qint64(decoder.Width) * decoder.Height > MaxFullSizePixels)

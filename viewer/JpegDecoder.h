@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
+
+#include <atomic>
 
 // JPEG decoding with libjpeg: streamed straight into a screen-sized picture for the viewer,
 // or whole for the preview.
@@ -17,9 +20,31 @@ inline constexpr qint64 MaxPixels = qint64(1) << 30;
 // A whole decoded picture is kept in memory at 4 bytes a pixel: at most 512 MB.
 inline constexpr qint64 MaxFullSizePixels = qint64(1) << 27;
 
+// Every decode does bounded work, whatever the file holds. Encoders write a handful of scans,
+// each passing once over the blocks of its components; ten passes over the whole picture are
+// typical. A file with more than MaxScans scans, or whose scans together read more blocks than
+// the larger of MinBlockPasses passes over the picture and MaxBlockWork, is read no further:
+// what its scans decoded so far is shown, as for a file cut short. (A 34 KB file declaring
+// 8000 x 8000 with 3000 empty scans keeps plain libjpeg busy for 30 s; here it ends after
+// 26 passes.)
+inline constexpr int MaxScans = 500;
+inline constexpr int MinBlockPasses = 20;
+inline constexpr qint64 MaxBlockWork = 40'000'000;
+
+// Abandoning a decode from another thread: hand a flag to the decode and set it (a relaxed
+// store is enough) while the decode runs. The decode notices within one row of blocks (well
+// under a millisecond), stops, and reports Cancelled; what it drew is then of no use. A flag
+// that is already set when the decode starts stops it right after the header.
+//     std::atomic<bool> cancel{false};
+//     auto job = std::async(std::launch::async, [&] { return RenderJpegFile(path, mode, zoom, buffer, &cancel); });
+//     cancel = true;  // on quit: job.get() returns at once
+using CancelFlag = std::atomic<bool>;
+
 struct RenderResult {
     bool HeaderRead = false;  // false: missing, unreadable, not a JPEG, damaged header, 0 x 0
     bool Decoded = false;     // the picture was drawn (possibly with a grey tail for cut data)
+    bool Cancelled = false;   // the decode was abandoned through its cancel flag
+    bool Cut = false;         // read no further than the scan or work limit allowed
     int Width = 0;            // from the header, valid when HeaderRead
     int Height = 0;
 };
@@ -27,8 +52,13 @@ struct RenderResult {
 // Decodes the JPEG file at `path` and draws it, fitted and centred, into `buffer`
 // (Format_RGB32, the whole screen), which is first filled black. Rows and columns are
 // sampled nearest-neighbour while decoding, so memory does not grow with the picture.
-// The caller draws the logo when the result is not Decoded.
-[[nodiscard]] RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer);
+// The caller draws the logo when the result is not Decoded. `cancel` may be null.
+[[nodiscard]] RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
+                                          const CancelFlag* cancel = nullptr);
+
+// RenderJpegFile for a file already in memory.
+[[nodiscard]] RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen,
+                                          QImage& buffer);
 
 // Decodes the whole picture at full size (RGB888, or Grayscale8 / Indexed8 where libjpeg
 // quantises). A null image when the file cannot be decoded or is larger than MaxFullSizePixels.

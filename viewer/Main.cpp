@@ -393,6 +393,8 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* e)
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // Whatever the background render is decoding, the program must not wait for it.
+    Ahead->Abandon();
     FormClose();
     e->accept();
     // The tool windows must not keep the program alive.

@@ -28,14 +28,20 @@ public:
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
-    // Starts rendering `path` in the background; waits for a render still running first.
+    // Starts rendering `path` in the background; a render still running is abandoned first.
     void Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen);
 
     // The render started for exactly these arguments, once finished (waits for it), when
     // the file still has the size and time it had when the render began. Hands it over:
-    // a second call gets nothing.
+    // a second call gets nothing. A render for other arguments is no longer wanted and is
+    // abandoned.
     [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, DecodeMode mode, bool zoomToScreen,
                                                    QSize screen);
+
+    // Abandons the render under way, if any, and returns once its thread has let go of it:
+    // within a row of blocks, however large or hostile the file. Call it when the result can
+    // no longer be wanted (the program quits, the user jumps elsewhere); the destructor does too.
+    void Abandon();
 
 private:
     struct Request {
@@ -59,6 +65,7 @@ private:
 
     Request Pending;
     std::future<Result> Running;
+    CancelFlag Cancel{false};  // read by the running render; Abandon sets it
 };
 
 }  // namespace viewer

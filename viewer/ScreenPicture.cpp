@@ -19,14 +19,14 @@ void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)
 }
 
 QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo,
-                            QImage& buffer)
+                            QImage& buffer, const CancelFlag* cancel)
 {
     const QPoint logoAt = LogoPosition(buffer.width(), buffer.height(), logo.width());
     if (path.isEmpty()) {
         DrawLogo(buffer, logo, logoAt);
         return {};
     }
-    const RenderResult result = RenderJpegFile(path, mode, zoomToScreen, buffer);
+    const RenderResult result = RenderJpegFile(path, mode, zoomToScreen, buffer, cancel);
     if (!result.HeaderRead || !result.Decoded) {
         DrawLogo(buffer, logo, logoAt);
         return {};

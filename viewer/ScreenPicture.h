@@ -17,8 +17,9 @@ void DrawLogo(QImage& buffer, const QImage& logo, QPoint position);
 
 // Draws what the viewer shows for the JPEG file at `path` into `buffer` (the whole screen):
 // the picture fitted and centred on black, or the logo when the path is empty or the file
-// cannot be decoded. Returns the size text, empty when the logo is shown.
+// cannot be decoded. Returns the size text, empty when the logo is shown. A decode abandoned
+// through `cancel` (see CancelFlag) leaves the logo; the caller throws that picture away.
 [[nodiscard]] QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo,
-                                          QImage& buffer);
+                                          QImage& buffer, const CancelFlag* cancel = nullptr);
 
 }  // namespace viewer

@@ -1,5 +1,7 @@
 // Small helper for the end-to-end scripts: makes test JPEGs and reads pixels off the X screen.
 //   e2e_tool jpeg OUT.jpg W H R G B     writes a W x H JPEG of one colour
+//   e2e_tool heavyjpeg OUT.jpg W H      writes a few KB that declare a progressive W x H picture
+//                                       with hundreds of scans: a long decode
 //   e2e_tool pixel X Y [X Y ...]        prints "R G B" of each screen pixel, one line each
 //   e2e_tool shot OUT.png               saves the whole screen
 //   e2e_tool count X Y W H R G B TOL    prints how many screen pixels of the rectangle are
@@ -22,6 +24,20 @@ int main(int argc, char** argv)
     if (argc >= 8 && std::strcmp(argv[1], "jpeg") == 0) {
         const QByteArray jpeg = testsupport::MakeSolidJpeg(
             std::atoi(argv[3]), std::atoi(argv[4]), QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
+        return testsupport::WriteFile(QString::fromLocal8Bit(argv[2]), jpeg) ? 0 : 1;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "heavyjpeg") == 0) {
+        QByteArray jpeg = testsupport::MakeSolidJpeg(64, 64, Qt::green, {testsupport::JpegKind::Rgb, 90, true});
+        const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+        const int width = std::atoi(argv[3]);
+        const int height = std::atoi(argv[4]);
+        jpeg[frame + 5] = char(height >> 8);
+        jpeg[frame + 6] = char(height & 0xFF);
+        jpeg[frame + 7] = char(width >> 8);
+        jpeg[frame + 8] = char(width & 0xFF);
+        const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+        const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+        jpeg = jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(450) + jpeg.mid(end);
         return testsupport::WriteFile(QString::fromLocal8Bit(argv[2]), jpeg) ? 0 : 1;
     }
     if (argc >= 3 && (std::strcmp(argv[1], "pixel") == 0 || std::strcmp(argv[1], "shot") == 0)) {

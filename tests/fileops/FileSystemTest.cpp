@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -56,7 +58,96 @@ struct Folder {
     }
 };
 
+// The real disk steps, each one written to Log as it happens ("sync-data b.jpg.1a2b3c.part",
+// "rename a.jpg > b.jpg", "sync-folder in", "remove a.jpg"; file names only, folders by name).
+// A step named in Refuse fails without touching the disk, as a rename across file systems or
+// a failing disk would.
+struct DiskRecorder {
+    QStringList Log;
+    QStringList Refuse;
+
+    imagelist::DiskSteps Steps()
+    {
+        const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+        const auto step = [this](const QString& entry) {
+            Log.append(entry);
+            for (const QString& refused : Refuse)
+                if (entry.startsWith(refused))
+                    return false;
+            return true;
+        };
+        const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
+        return {
+            [=](QFileDevice& file) { return step("sync-data " + name(file.fileName())) && real.SyncData(file); },
+            [=](const QString& from, const QString& to) {
+                return step("rename " + name(from) + " > " + name(to)) && real.Rename(from, to);
+            },
+            [=](const QString& folder) { return step("sync-folder " + name(folder)) && real.SyncFolder(folder); },
+            [=](const QString& path) { return step("remove " + name(path)) && real.Remove(path); },
+        };
+    }
+};
+
+// A log entry with the random part of a temporary name replaced: "b.jpg.1a2b3c.part" -> "b.jpg.*.part".
+QStringList WithoutRandomNames(QStringList log)
+{
+    static const QRegularExpression part(QStringLiteral("\\.[0-9a-f]{6}\\.part"));
+    for (QString& entry : log)
+        entry.replace(part, QStringLiteral(".*.part"));
+    return log;
+}
+
 }  // namespace
+
+TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
+{
+    struct Case {
+        const char* name;
+        bool move;
+        QStringList refuse;  // steps that fail
+        QStringList want;    // the steps, in order
+        bool done;
+        bool sourceStays;
+    };
+    const Case cases[] = {
+        {"copy", false, {}, {"sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"}, true, true},
+        {"move on one file system", true, {}, {"rename a.jpg > b.jpg", "sync-folder in", "sync-folder out"}, true,
+         false},
+        {"move across file systems",
+         true,
+         {"rename a.jpg"},
+         {"rename a.jpg > b.jpg", "sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in",
+          "remove a.jpg", "sync-folder out"},
+         true,
+         false},
+        {"copy whose data cannot be synced", false, {"sync-data"}, {"sync-data b.jpg.*.part"}, false, true},
+        {"move across file systems whose target folder cannot be synced",
+         true,
+         {"rename a.jpg", "sync-folder in"},
+         {"rename a.jpg > b.jpg", "sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"},
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("out") && QDir(f.Dir.path()).mkdir("in"));
+        const QString source = f.Write("out/a.jpg", "photo");
+        const QString target = f.Path("in/b.jpg");
+        DiskRecorder disk;
+        disk.Refuse = c.refuse;
+        const bool done = c.move ? fileops::MoveOneFile(source, target, disk.Steps())
+                                 : fileops::CopyOneFile(source, target, disk.Steps());
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(WithoutRandomNames(disk.Log), c.want);
+        EXPECT_EQ(QFile::exists(source), c.sourceStays);
+        EXPECT_TRUE(Read(source) == "photo" || Read(target) == "photo");  // never neither
+        if (!c.done && c.want.size() < 3) {
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_EQ(Entries(f.Path("in")), QStringList());  // no temporary file left behind
+        }
+    }
+}
 
 TEST(CopyOneFile, ReplacesTheTargetOnlyWithACompleteCopy)
 {

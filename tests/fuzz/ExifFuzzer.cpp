@@ -1,4 +1,4 @@
-// libFuzzer target for the EXIF reader and the value formatting; built by scripts/fuzz-exif.sh.
+// libFuzzer target for the EXIF reader and the value formatting.
 #include "fuzz/ExifFuzzEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <string_view>
 
 using imagelist::ImageEntry;
 using imagelist::PathStyle;
@@ -168,6 +170,37 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
     }
 }
 
+TEST(DecodeListLines, LinesLongerThanAnyPathAreSkipped)
+{
+    const qsizetype max = imagelist::MaxListLineLength;
+    const QString longest = QString(max - 4, u'x') + u".jpg"_qs;
+    const QString umlauts = QString(max - 4, u'ä') + u".jpg"_qs;  // twice as many bytes as characters
+    struct Case {
+        const char* name;
+        QByteArray line;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"32 Ki characters", longest.toUtf8(), true},
+        {"32 Ki umlauts", umlauts.toUtf8(), true},
+        {"one character more", "y" + longest.toUtf8(), false},
+        {"one umlaut more", "\xc3\xa4" + umlauts.toUtf8(), false},
+        {"one Windows-1252 umlaut more", "\xe4" + longest.toLatin1(), false},
+        {"a megabyte", QByteArray(1 << 20, 'z') + ".jpg", false},
+        {"a megabyte at the end without line end", QByteArray(1 << 20, 'z'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList want{u"a.jpg"_qs};
+        if (c.kept)
+            want.append(QString::fromUtf8(c.line));
+        const bool last = std::string_view(c.name).ends_with("without line end");
+        if (!last)
+            want.append(u"b.jpg"_qs);
+        EXPECT_EQ(imagelist::DecodeListLines("a.jpg\r\n" + c.line + (last ? "" : "\r\nb.jpg")), want);
+    }
+}
+
 class ListFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -240,6 +273,23 @@ TEST_F(ListFileOnDisk, KeepsLongNamesWhole)
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 1u);
     EXPECT_EQ(entries->front().Name, longName);
+}
+
+TEST_F(ListFileOnDisk, SkipsALineOfFiftyMegabytes)
+{
+    Touch(u"a.jpg"_qs);
+    QFile list(Root + u"huge.il"_qs);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("a.jpg\r\n");
+    const QByteArray block(1 << 20, 'x');
+    for (int i = 0; i < 50; ++i)
+        list.write(block);
+    list.write(".jpg\r\na.jpg\r\n");
+    list.close();
+    const auto entries = imagelist::ReadListFile(list.fileName());
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ(entries->back().Name, u"a.jpg"_qs);
 }
 
 TEST_F(ListFileOnDisk, UnopenableListGivesNothing)
@@ -355,4 +405,37 @@ TEST_F(ListFileOnDisk, FailedWriteLeavesTheOldFileAlone)
     // The same list replaces the old file when the write can succeed.
     ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
+}
+
+TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
+{
+    const QString listPath = Root + u"auswahl.il"_qs;
+    ASSERT_TRUE(testsupport::WriteFile(listPath, "old.jpg\r\n"));
+    const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+    QStringList log;
+    bool folderSyncWorks = true;
+    const imagelist::DiskSteps recorded{
+        [&](QFileDevice& file) {
+            log.append(u"sync-data "_qs + QFileInfo(file.fileName()).fileName().section(u'.', 0, 1));
+            return real.SyncData(file);
+        },
+        [&](const QString& from, const QString& to) {
+            log.append(u"rename "_qs + QFileInfo(from).fileName().section(u'.', 0, 1) + u" > "_qs +
+                       QFileInfo(to).fileName());
+            return real.Rename(from, to);
+        },
+        [&](const QString& folder) {
+            log.append(u"sync-folder "_qs + (QFileInfo(folder).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder));
+            return folderSyncWorks && real.SyncFolder(folder);
+        },
+        real.Remove,
+    };
+    const std::vector<ImageEntry> images{{Root, u"a.jpg"_qs, true}};
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
+    EXPECT_EQ(log, QStringList({u"sync-data auswahl.il"_qs, u"rename auswahl.il > auswahl.il"_qs, u"sync-folder root"_qs}));
+    EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
+
+    // A name that may not have reached the disk is reported as a failed save.
+    folderSyncWorks = false;
+    EXPECT_FALSE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
 }

@@ -135,6 +135,20 @@ QByteArray WithClaimedSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
+// Appends `copies` more copies of the last scan (from its SOS marker to the end-of-image
+// marker): a few bytes each, as in a file forged to keep a decoder busy.
+QByteArray WithRepeatedLastScan(const QByteArray& jpeg, int copies)
+{
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    if (lastScan < 0 || end < lastScan) {
+        ADD_FAILURE() << "no scan";
+        return jpeg;
+    }
+    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
+    return jpeg.left(end) + scan.repeated(copies) + jpeg.mid(end);
+}
+
 }  // namespace
 
 TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
@@ -297,4 +311,52 @@ TEST_F(DecoderTest, ScreenPictureShowsTheLogoForFailuresAndSizeOtherwise)
     const QString wide = Write("wide.jpg", testsupport::MakeSolidJpeg(10000, 1, Qt::white));
     EXPECT_EQ(viewer::RenderScreenPicture(wide, DecodeMode::Fast, true, logo, screen), u" (10000x1)"_qs);
     EXPECT_EQ(screen.pixel(100, 50), qRgb(0, 0, 0));  // nothing of a 0-row picture is drawn
+}
+
+TEST_F(DecoderTest, ScanHeavyFilesShowWhatTheirFirstScansDecoded)
+{
+    const JpegOptions progressive{JpegKind::Rgb, 90, true};
+    const QByteArray red = testsupport::MakeSolidJpeg(64, 64, QColor(200, 30, 30), progressive);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"20 extra scans", WithRepeatedLastScan(red, 20), false},
+        {"more scans than any encoder writes", WithRepeatedLastScan(red, viewer::MaxScans + 10), true},
+        // Under the scan limit, but each empty scan passes over a picture of 16 million pixels.
+        {"too much work for its size", WithRepeatedLastScan(WithClaimedSize(red, 4000, 4000), 300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 16 * 1024);
+        const QString path = Write("scans.jpg", c.bytes);
+        QImage screen(400, 400, QImage::Format_RGB32);
+        const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen);
+        EXPECT_TRUE(result.Decoded);
+        EXPECT_EQ(result.Cut, c.cut);
+        EXPECT_FALSE(result.Cancelled);
+        const QRgb corner = screen.pixel(0, 0);  // inside the 64 x 64 pixels the file holds data for
+        EXPECT_NEAR(qRed(corner), 200, 12);
+        EXPECT_NEAR(qGreen(corner), 30, 12);
+        EXPECT_FALSE(viewer::DecodeJpegFile(path, DecodeMode::Quality).isNull());
+    }
+}
+
+TEST_F(DecoderTest, CancelledDecodeStopsAndSaysSo)
+{
+    const QString path = Write("c.jpg", testsupport::MakeJpeg(testsupport::GradientImage(640, 480)));
+    for (const JpegOptions& options : {JpegOptions{}, JpegOptions{JpegKind::Rgb, 90, true}}) {
+        SCOPED_TRACE(options.Progressive);
+        ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(640, 480), options)));
+        viewer::CancelFlag cancel{true};
+        QImage screen(64, 48, QImage::Format_RGB32);
+        const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Quality, true, screen, &cancel);
+        EXPECT_TRUE(result.Cancelled);
+        EXPECT_FALSE(result.Decoded);
+
+        cancel = false;
+        EXPECT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Quality, true, screen, &cancel).Decoded);
+    }
 }

@@ -90,3 +90,21 @@ TEST(Prefetcher, ChangedOrRemovedFileIsRenderedAnew)
         EXPECT_TRUE(ready->SizeText.isEmpty());
     }
 }
+
+TEST(Prefetcher, AbandonedRenderHandsOverNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(1200, 900))));
+    viewer::Prefetcher ahead;
+    ahead.Start(path, DecodeMode::Quality, true, Logo(), {320, 240});
+    ahead.Abandon();
+    EXPECT_FALSE(ahead.Take(path, DecodeMode::Quality, true, {320, 240}));
+    ahead.Abandon();  // nothing running: nothing to do
+
+    // The next render is not hindered by the abandoned one.
+    ahead.Start(path, DecodeMode::Fast, true, Logo(), {320, 240});
+    const auto ready = ahead.Take(path, DecodeMode::Fast, true, {320, 240});
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->SizeText, u" (1200x900)"_qs);
+}

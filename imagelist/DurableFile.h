@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QFileDevice;
+class QIODevice;
+
+// Writing files so that neither a failure nor a power loss can cost a file: new content goes
+// into a file beside the target, reaches the disk, and only then takes the target's name; the
+// folder is synced after the rename, so the new name is on the disk too. The list file writer
+// and the file commands share this; it sits in the lowest library for that reason.
+namespace imagelist {
+
+// The single file-system steps of a durable write, copy or move, handed in so that their
+// order can be seen (and a step made to fail) in tests. RealDiskSteps() fills them.
+struct DiskSteps {
+    // Puts the written data of an open file on the disk (fdatasync).
+    std::function<bool(QFileDevice& file)> SyncData;
+    // Gives `from` the name `to`, replacing a file there in one step; false across file systems.
+    std::function<bool(const QString& from, const QString& to)> Rename;
+    // Puts the folder's entries (names made, replaced, removed) on the disk.
+    std::function<bool(const QString& folder)> SyncFolder;
+    // Deletes a file.
+    std::function<bool(const QString& path)> Remove;
+};
+
+[[nodiscard]] DiskSteps RealDiskSteps();
+
+// The folder of a path, without its separator: "/bilder/a.jpg" -> "/bilder", "a.jpg" -> ".".
+[[nodiscard]] QString FolderOfPath(const QString& path);
+
+// Writes everything `source` gives into a new file beside `to`, syncs it, renames it over
+// `to` and syncs the folder. On any failure before the rename `to` is as it was and the new
+// file is gone; false also when the folder could not be synced after the rename.
+[[nodiscard]] bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps = RealDiskSteps());
+
+}  // namespace imagelist

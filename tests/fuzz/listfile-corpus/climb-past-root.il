@@ -1,0 +1,3 @@
+IMG_0001.JPG.jpg
+..\..\..\.JPG
+C:\Bildera\j

@@ -1,0 +1,2 @@
+a.jpg
+ b.jpg

@@ -1,0 +1,3 @@
+ï»¿Ã„pfel.jpg
+Café • €.jpg
+Ã(.jpg

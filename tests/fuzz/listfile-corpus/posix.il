@@ -1,0 +1,8 @@
+a.jpg
+day2/b.JPG
+../c.jpg
+/home/anna/Bilder/d.jpg
+../../../../e.jpg
+./f.jpg
+
+	#nur Kommentar

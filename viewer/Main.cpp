@@ -74,6 +74,16 @@ void TMainForm::FormCreate(const QString& location)
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
 
+    // The list comes before the logo and the font: the first picture then renders in the
+    // background while the image plugins and the font system start up, which takes as long.
+    // None of them depends on another; a render that ends in the logo gets it when it is shown.
+    TargetFolder = imagelist::WorkingFolder();
+    OpenLocation(location);
+    if (!Images.empty()) {
+        Ahead->Start(Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)].FullPath(), DecodeModeNow(), ZoomToScreen,
+                     QImage(), BackBuffer.size());
+    }
+
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
     const QPoint logoAt = viewer::LogoPosition(ScreenWidth, ScreenHeight, Logo.width());
     LogoLeft = logoAt.x();
@@ -91,8 +101,6 @@ void TMainForm::FormCreate(const QString& location)
     setFont(menuFont);
     MessageTop = int(geometry.height()) - QFontMetrics(font()).height() - 5;
 
-    TargetFolder = imagelist::WorkingFolder();
-    OpenLocation(location);
     ZoomToScreen = true;
     ShowStatus = true;
     NiceText = true;
@@ -368,6 +376,12 @@ void TMainForm::RenderImage(const QString& path)
     }
     const viewer::DecodeMode mode = DecodeModeNow();
     if (std::optional<viewer::ScreenRender> ready = Ahead->Take(path, mode, ZoomToScreen, BackBuffer.size())) {
+        // An empty size text means the file showed the logo, which a render started before
+        // the logo was loaded could not draw.
+        if (ready->SizeText.isEmpty()) {
+            DrawLogo();
+            return;
+        }
         BackBuffer = std::move(ready->Buffer);
         SizeText = ready->SizeText;
         return;

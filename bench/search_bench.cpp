@@ -1,6 +1,7 @@
 // Times the image search through its window (every hand-over to the GUI thread included)
 // against find(1) with a case-insensitive name test on the same tree, and reports the
-// longest stretch the GUI thread was busy at a time while the search ran.
+// longest stretch the GUI thread was busy at a time while the search ran and how long new
+// rows waited at most before the list painted them.
 //
 // search_bench [folders] [files-per-folder]   (default 1000 x 100)
 
@@ -20,11 +21,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 // Measures how long each event takes to handle on the GUI thread; nested events count
 // as part of the outer one.
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -36,8 +45,15 @@ public:
         ++Depth;
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = ThreadCpuNs();
+        const int type = event->type();
+        const char* name = receiver->metaObject()->className();
         const bool result = QApplication::notify(receiver, event);
-        LongestNs = std::max(LongestNs, timer.nsecsElapsed());
+        if (timer.nsecsElapsed() > LongestNs) {
+            LongestNs = timer.nsecsElapsed();
+            LongestWhat = QStringLiteral("%1 to %2").arg(type).arg(QLatin1String(name));
+        }
+        LongestCpuNs = std::max(LongestCpuNs, ThreadCpuNs() - cpuBefore);
         ++Events;
         --Depth;
         return result;
@@ -46,7 +62,48 @@ public:
     bool Measuring = false;
     int Depth = 0;
     qint64 LongestNs = 0;
+    // The same in CPU time of the GUI thread: on a loaded machine the wall time includes
+    // stretches in which other processes ran.
+    qint64 LongestCpuNs = 0;
+    QString LongestWhat;  // event type and receiver class of the longest
     qint64 Events = 0;
+};
+
+// Notes when rows are added to the result list and when the list paints them.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QListWidget* list) : List(list)
+    {
+        list->viewport()->installEventFilter(this);
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+            if (!Unpainted.isValid())
+                Unpainted.start();
+        });
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && Unpainted.isValid()) {
+            LongestWaitNs = std::max(LongestWaitNs, Unpainted.nsecsElapsed());
+            if (FirstPaintNs < 0)
+                FirstPaintNs = Started.nsecsElapsed();
+            Unpainted.invalidate();
+        }
+        return false;
+    }
+
+    void Start()
+    {
+        Started.start();
+        Unpainted.invalidate();
+        LongestWaitNs = 0;
+        FirstPaintNs = -1;
+    }
+
+    QListWidget* List;
+    QElapsedTimer Started, Unpainted;
+    qint64 LongestWaitNs = 0;
+    qint64 FirstPaintNs = -1;
 };
 
 bool MakeTree(const QString& root, int folders, int filesPerFolder)
@@ -86,27 +143,38 @@ struct WindowRun {
     double Seconds = 0;
     int Rows = 0;
     double LongestBusyMs = 0;
+    double LongestCpuMs = 0;
+    QString LongestWhat;
+    double GuiCpuMs = 0;
     qint64 Events = 0;
+    double LongestUnpaintedMs = 0;
+    double FirstRowsPaintedMs = 0;
 };
 
-WindowRun RunWindow(TimedApplication& app, TSearchForm& form, const QString& root, const QString& pattern)
+WindowRun RunWindow(TimedApplication& app, TSearchForm& form, PaintWatch& watch, const QString& root,
+                    const QString& pattern)
 {
     form.EName->setText(pattern);
     form.EPath->setText(root);
     form.CPAny->setChecked(true);
     form.CSubFolders->setChecked(true);
     app.LongestNs = 0;
+    app.LongestCpuNs = 0;
     app.Events = 0;
     QElapsedTimer timer;
     timer.start();
     app.Measuring = true;
+    watch.Start();
+    const qint64 cpuAtStart = ThreadCpuNs();
     form.BSearchClick();
     while (form.Searching)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.Measuring = false;
+    const double guiCpuMs = (ThreadCpuNs() - cpuAtStart) / 1e6;
     const double seconds = timer.nsecsElapsed() / 1e9;
     QCoreApplication::processEvents();  // lets the thread object free itself
-    return {seconds, form.FileList->count(), app.LongestNs / 1e6, app.Events};
+    return {seconds, form.FileList->count(), app.LongestNs / 1e6, app.LongestCpuNs / 1e6, app.LongestWhat, guiCpuMs, app.Events, watch.LongestWaitNs / 1e6,
+            watch.FirstPaintNs / 1e6};
 }
 
 }  // namespace
@@ -132,19 +200,27 @@ int main(int argc, char** argv)
                 folders, std::min(folders, 10), made.nsecsElapsed() / 1e9);
 
     TSearchForm form;
+    form.show();
+    PaintWatch watch(form.FileList);
     // Once untimed, so both sides find the folders in the cache.
     RunFind(root, QStringLiteral("jpg"));
 
     // "JPG" matches every file: one hand-over per folder and per file. "7777" matches few:
     // nearly only the folder hand-overs remain.
     for (const QString& pattern : {QStringLiteral("JPG"), QStringLiteral("7777")}) {
-        const WindowRun window = RunWindow(app, form, root, pattern);
+        const WindowRun window = RunWindow(app, form, watch, root, pattern);
         const FindRun find = RunFind(root, pattern);
         std::printf("pattern %-4s: window %.3f s (%d rows), find %.3f s (%d lines), ratio window/find %.1f\n",
                     qPrintable(pattern), window.Seconds, window.Rows, find.Seconds, find.Lines,
                     window.Seconds / find.Seconds);
-        std::printf("              GUI thread busy at most %.2f ms at a time (%lld events handled)\n",
-                    window.LongestBusyMs, window.Events);
+        std::printf("              GUI thread busy at most %.2f ms at a time (event %s; %lld events handled),\n"
+                    "              at most %.2f ms of its own CPU time in one event, %.1f ms in all\n",
+                    window.LongestBusyMs, qPrintable(window.LongestWhat), window.Events, window.LongestCpuMs,
+                    window.GuiCpuMs);
+        if (window.Rows > 0) {
+            std::printf("              first rows painted after %.1f ms; new rows waited at most %.1f ms for a paint\n",
+                        window.FirstRowsPaintedMs, window.LongestUnpaintedMs);
+        }
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // How long Page Down takes in the main window when the user looked at the current photo for
-// a moment (the next one was rendered meanwhile), against a jump to a photo nobody expected.
-//   step_bench [WxH of the photos] [count]       prints step_ms=... cold_ms=... ratio=...
+// a moment (the next one was rendered meanwhile), against a jump to a photo nobody expected;
+// and how long after the last of ten Page Down keys, 50 ms apart, its photo is on screen.
+//   step_bench [WxH of the photos] [count]
+// prints step_ms=... cold_ms=... ratio=... and burst_ms=... cold_ms=... ratio=...
 #include "viewer/Main.h"
 
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +36,9 @@ bool MakePhoto(const QString& path, int w, int h, int seed)
     return image.save(path, "JPEG", 90);
 }
 
+constexpr int Keys = 10;
+constexpr int KeyGapMs = 50;
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -48,7 +55,7 @@ int main(int argc, char** argv)
     int w = 6000, h = 4000;
     if (argc >= 2 && std::sscanf(argv[1], "%dx%d", &w, &h) != 2)
         return 2;
-    const int count = argc >= 3 ? std::max(4, std::atoi(argv[2])) : 6;
+    const int count = argc >= 3 ? std::max(Keys + 1, std::atoi(argv[2])) : Keys + 1;
     QTemporaryDir dir;
     for (int i = 0; i < count; ++i) {
         if (!MakePhoto(dir.filePath(QStringLiteral("%1.jpg").arg(i)), w, h, i))
@@ -75,7 +82,35 @@ int main(int argc, char** argv)
         stepped.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const double s = Median(stepped), c = Median(cold);
+
+    // Ten keys 50 ms apart, as a user holding Page Down on a slow machine: they arrive as
+    // queued events whatever the window is doing, the way the window system delivers keys.
+    std::vector<double> bursts;
+    for (int round = 0; round < 3; ++round) {
+        form.GoToImage(0);
+        QThread::msleep(lookMs);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> lastKeyNs{0};
+        std::thread keys([&] {
+            for (int k = 0; k < Keys; ++k) {
+                if (k > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(KeyGapMs));
+                lastKeyNs = clock.nsecsElapsed();
+                QMetaObject::invokeMethod(&form, [&form] { form.MNextImageClick(); }, Qt::QueuedConnection);
+            }
+        });
+        while (form.CurrentIndex != Keys || form.PictureWaiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 shownNs = clock.nsecsElapsed();
+        keys.join();
+        bursts.push_back(double(shownNs - lastKeyNs) / 1e6);
+    }
+    const double b = Median(bursts);
     std::printf("photos %dx%d, screen %dx%d\n", w, h, form.ScreenWidth, form.ScreenHeight);
     std::printf("step_ms=%.1f cold_ms=%.1f ratio=%.3f\n", s, c, s / c);
+    std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n", b,
+                c, b / c, Keys, Keys, KeyGapMs);
     return 0;
 }

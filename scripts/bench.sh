@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
-# for 2, 24 and 50 megapixel photos, and the peak memory of --render on the largest.
+# for 2, 24 and 50 megapixel photos, the peak memory of --render on the largest, Page Down
+# and a burst of ten keys against a cold render, and start-up to the first picture against a
+# bare Qt window plus a cold render.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target render_bench step_bench orvalune
+cmake --build "$build" -j2 --target render_bench step_bench startup_bench orvalune
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for size in 1732x1155 6000x4000 8660x5773; do
@@ -15,4 +17,5 @@ done
 peak=$( { /usr/bin/time -f '%M' "$build/app/orvalune" --render "$work/8660x5773.jpg" --size 1920x1080 \
           --out "$work/out.png" >/dev/null; } 2>&1 | tail -n1)
 echo "render_peak_rss_kb=$peak (50 megapixels into 1920x1080)"
-QT_QPA_PLATFORM=offscreen "$build/bench/step_bench" 6000x4000 6
+QT_QPA_PLATFORM=offscreen "$build/bench/step_bench" 6000x4000 11
+QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" 6000x4000 7

@@ -1,11 +1,14 @@
 #include "search/SThread.h"
 
+#include "search/HandOver.h"
 #include "search/Search.h"
 #include "search/Walk.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <utility>
 
 TSearchThread::TSearchThread(TSearchForm* form) : Form(form) {}
 
@@ -16,11 +19,12 @@ void TSearchThread::Execute()
     hooks.ListFolder = [](const QString& path) { return search::ListFolderOnDisk(path); };
     hooks.FolderEntered = [this](const QString& path) {
         CurrentText = path;
-        Synchronize(&TSearchThread::ShowFolder);
+        FolderWaiting = true;
+        HandOverIfDue();
     };
     hooks.FileFound = [this](const QString& path) {
-        CurrentText = path;
-        Synchronize(&TSearchThread::AddResult);
+        FoundRows.append(path);
+        HandOverIfDue();
     };
     hooks.StopRequested = [this] { return isInterruptionRequested(); };
 
@@ -32,6 +36,10 @@ void TSearchThread::Execute()
         // state, and only a final report does that.
         result.Completed = false;
     }
+    // Whatever was found before the end or the stop is shown before the report, which runs
+    // after every batch handed over before it.
+    if (FolderWaiting || !FoundRows.isEmpty())
+        HandOver(false);
     FilesFound = result.FilesFound;
     FoldersSearched = result.FoldersSearched;
     Synchronize(result.Completed ? &TSearchThread::ReportFinished : &TSearchThread::ReportAborted);
@@ -42,14 +50,47 @@ void TSearchThread::Synchronize(void (TSearchThread::*step)())
     QMetaObject::invokeMethod(Form, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
 }
 
-void TSearchThread::ShowFolder()
+void TSearchThread::HandOverIfDue()
 {
-    Form->Info->setText(CurrentText);
+    if (!SinceHandOver.isValid())
+        SinceHandOver.start();
+    const search::HandOver due = search::HandOverDue(HandedOver, FolderWaiting || !FoundRows.isEmpty(),
+                                                     int(FoundRows.size()), SinceHandOver.elapsed(), BatchPending);
+    if (due != search::HandOver::NotYet)
+        HandOver(due == search::HandOver::PostAndWait);
 }
 
-void TSearchThread::AddResult()
+void TSearchThread::HandOver(bool wait)
 {
-    Form->FileList->addItem(CurrentText);
+    // The step gets its own copies: the walk goes on filling the members meanwhile.
+    const QString folder = FolderWaiting ? CurrentText : QString();
+    const QStringList rows = std::exchange(FoundRows, {});
+    FolderWaiting = false;
+    HandedOver = true;
+    BatchPending = true;
+    // Steps to the form run in the order they were handed over, so the final report comes
+    // after this batch; the thread object lives until then.
+    QMetaObject::invokeMethod(
+        Form,
+        [this, folder, rows] {
+            if (!folder.isEmpty())
+                ShowFolder(folder);
+            if (!rows.isEmpty())
+                AddResult(rows);
+            BatchPending = false;
+        },
+        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    SinceHandOver.restart();
+}
+
+void TSearchThread::ShowFolder(const QString& folder)
+{
+    Form->Info->setText(folder);
+}
+
+void TSearchThread::AddResult(const QStringList& rows)
+{
+    Form->FileList->addItems(rows);
 }
 
 void TSearchThread::ReportFinished()

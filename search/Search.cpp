@@ -83,13 +83,6 @@ TSearchForm::TSearchForm(QWidget* parent)
         button->setAutoDefault(false);
     TabToCheckedRadio({CPFirst, CPAny});
 
-    SetFolderDlg = new QFileDialog(this, QStringLiteral("Ordner auswählen"));
-    SetFolderDlg->setAcceptMode(QFileDialog::AcceptSave);
-    SetFolderDlg->setFileMode(QFileDialog::AnyFile);
-    // Nothing is ever written to the chosen name, so there is nothing to confirm.
-    SetFolderDlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    SetFolderDlg->setSizeGripEnabled(true);
-
     connect(BSearch, &QPushButton::clicked, this, &TSearchForm::BSearchClick);
     connect(BAccept, &QPushButton::clicked, this, &TSearchForm::BAcceptClick);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -299,6 +292,16 @@ void TSearchForm::FillEntries(std::vector<imagelist::ImageEntry>& entries) const
 
 void TSearchForm::BBrowseClick()
 {
+    // Made at the first use, not with the window: a file dialog starts a thread that lists the
+    // working folder and reads the desktop's file types, which would delay the first picture.
+    if (!SetFolderDlg) {
+        SetFolderDlg = new QFileDialog(this, QStringLiteral("Ordner auswählen"));
+        SetFolderDlg->setAcceptMode(QFileDialog::AcceptSave);
+        SetFolderDlg->setFileMode(QFileDialog::AnyFile);
+        // Nothing is ever written to the chosen name, so there is nothing to confirm.
+        SetFolderDlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        SetFolderDlg->setSizeGripEnabled(true);
+    }
     SetFolderDlg->setDirectory(EPath->text());
     SetFolderDlg->selectFile(QStringLiteral("Dateiname ist egal"));
     if (ExecModal(*SetFolderDlg) != QDialog::Accepted || SetFolderDlg->selectedFiles().isEmpty())

@@ -41,7 +41,7 @@ public:
     QPushButton* BCancel = nullptr;
     QLabel* Info = nullptr;
     QListWidget* FileList = nullptr;
-    QFileDialog* SetFolderDlg = nullptr;
+    QFileDialog* SetFolderDlg = nullptr;  // made at the first BBrowseClick, then kept
 
     // How much larger than designed the window is drawn, so that its captions fit the font it
     // takes over from the main window; 1 for the 11-px font it was laid out for. Set once.

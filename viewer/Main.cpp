@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <clocale>
 #include <cmath>
@@ -41,6 +42,11 @@ TMainForm::TMainForm(const QString& location, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // Looks for a stepped-to picture rendered in the background well within a frame.
+    WaitingPoll = new QTimer(this);
+    WaitingPoll->setInterval(4);
+    WaitingPoll->setTimerType(Qt::PreciseTimer);
+    connect(WaitingPoll, &QTimer::timeout, this, &TMainForm::PollWaitingPicture);
     BuildMenu();
     FormCreate(location);
 }
@@ -71,6 +77,16 @@ void TMainForm::FormCreate(const QString& location)
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
 
+    // The list comes before the logo and the font: the first picture then renders in the
+    // background while the image plugins and the font system start up, which takes as long.
+    // None of them depends on another; a render that ends in the logo gets it when it is shown.
+    TargetFolder = imagelist::WorkingFolder();
+    OpenLocation(location);
+    if (!Images.empty()) {
+        Ahead->Start(Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)].FullPath(), DecodeModeNow(), ZoomToScreen,
+                     QImage(), BackBuffer.size());
+    }
+
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
     const QPoint logoAt = viewer::LogoPosition(ScreenWidth, ScreenHeight, Logo.width());
     LogoLeft = logoAt.x();
@@ -88,8 +104,6 @@ void TMainForm::FormCreate(const QString& location)
     setFont(menuFont);
     MessageTop = int(geometry.height()) - QFontMetrics(font()).height() - 5;
 
-    TargetFolder = imagelist::WorkingFolder();
-    OpenLocation(location);
     ZoomToScreen = true;
     ShowStatus = true;
     NiceText = true;
@@ -263,6 +277,8 @@ void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 
 void TMainForm::GoToImage(int index)
 {
+    // Whatever a burst of keys left waiting, this picture comes now.
+    WaitingForPicture = false;
     if (Images.empty()) {
         RenderImage(QString());
         repaint();
@@ -279,10 +295,79 @@ void TMainForm::GoToImage(int index)
 void TMainForm::PrefetchNext()
 {
     if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly)) {
-        Ahead->Start(Images[*next].FullPath(),
-                     HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast, ZoomToScreen, Logo,
-                     BackBuffer.size());
+        Ahead->Start(Images[*next].FullPath(), DecodeModeNow(), ZoomToScreen, Logo, BackBuffer.size());
+        WaitingPoll->start();
     }
+}
+
+int TMainForm::BackgroundRenders() const
+{
+    return Ahead->RendersStarted();
+}
+
+viewer::DecodeMode TMainForm::DecodeModeNow() const
+{
+    return HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
+}
+
+void TMainForm::StepToImage(int index)
+{
+    if (Images.empty()) {
+        GoToImage(index);
+        return;
+    }
+    const int target = std::clamp(index, 0, ImageCount() - 1);
+    if (Ahead->Ready(Images[target].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+        GoToImage(target);
+        return;
+    }
+    // The step as GoToImage makes it; only the picture follows later.
+    CurrentIndex = target;
+    CurrentFile = Images[target].FullPath();
+    if (EXIFForm)
+        EXIFForm->UpdateInfo();
+    if (ListForm)
+        ListForm->SelectRow(CurrentIndex);
+    WaitingForPicture = true;
+    // Keys that are already waiting come before this posted call, so a burst starts one
+    // render, for the picture it ends on.
+    if (!WaitingStartPosted) {
+        WaitingStartPosted = true;
+        QMetaObject::invokeMethod(this, &TMainForm::StartWaitingPicture, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::StartWaitingPicture()
+{
+    WaitingStartPosted = false;
+    if (!WaitingForPicture)
+        return;
+    Ahead->Start(CurrentFile, DecodeModeNow(), ZoomToScreen, Logo, BackBuffer.size());
+    WaitingPoll->start();
+}
+
+void TMainForm::PollWaitingPicture()
+{
+    const bool busy = Ahead->Poll();
+    if (WaitingForPicture && Ahead->Ready(CurrentFile, DecodeModeNow(), ZoomToScreen, BackBuffer.size()))
+        ShowWaitingPicture();
+    else if (!busy && !WaitingForPicture)
+        WaitingPoll->stop();
+}
+
+void TMainForm::ShowWaitingPicture()
+{
+    WaitingForPicture = false;
+    const viewer::DecodeMode mode = DecodeModeNow();
+    if (std::optional<viewer::ScreenRender> ready = Ahead->Take(CurrentFile, mode, ZoomToScreen, BackBuffer.size())) {
+        BackBuffer = std::move(ready->Buffer);
+        SizeText = ready->SizeText;
+    } else {
+        // The file changed while it was rendered.
+        SizeText = viewer::RenderScreenPicture(CurrentFile, mode, ZoomToScreen, Logo, BackBuffer);
+    }
+    repaint();
+    PrefetchNext();
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -294,8 +379,14 @@ void TMainForm::RenderImage(const QString& path)
         DrawLogo();
         return;
     }
-    const viewer::DecodeMode mode = HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
+    const viewer::DecodeMode mode = DecodeModeNow();
     if (std::optional<viewer::ScreenRender> ready = Ahead->Take(path, mode, ZoomToScreen, BackBuffer.size())) {
+        // An empty size text means the file showed the logo, which a render started before
+        // the logo was loaded could not draw.
+        if (ready->SizeText.isEmpty()) {
+            DrawLogo();
+            return;
+        }
         BackBuffer = std::move(ready->Buffer);
         SizeText = ready->SizeText;
         return;
@@ -322,12 +413,16 @@ void TMainForm::FormPaint()
     if (ShowStatus) {
         if (Images.empty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
+        } else if (WaitingForPicture) {
+            // The picture on screen is still the one before the step: so is its line.
+            DrawStatusText(painter, 5, 3, ShownStatusLine);
         } else if (CurrentIndex >= 0 && CurrentIndex < ImageCount()) {
-            DrawStatusText(painter, 5, 3,
-                           viewer::StatusLine(Images[CurrentIndex], CurrentIndex, CountText, FullPath, SizeText));
+            ShownStatusLine = viewer::StatusLine(Images[CurrentIndex], CurrentIndex, CountText, FullPath, SizeText);
+            DrawStatusText(painter, 5, 3, ShownStatusLine);
         }
     }
-    if (!StatusMessage.isEmpty()) {
+    // A message waits for the picture it belongs under.
+    if (!StatusMessage.isEmpty() && !WaitingForPicture) {
         DrawStatusText(painter, 5, MessageTop, StatusMessage);
         StatusMessage.clear();
     }
@@ -415,7 +510,7 @@ void TMainForm::MPrevImageClick()
 {
     StepDirection = -1;
     if (auto previous = imagelist::StepIndex(Images, CurrentIndex, -1, SelectedOnly)) {
-        GoToImage(*previous);
+        StepToImage(*previous);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
         update();
@@ -426,7 +521,7 @@ void TMainForm::MNextImageClick()
 {
     StepDirection = +1;
     if (auto next = imagelist::StepIndex(Images, CurrentIndex, +1, SelectedOnly)) {
-        GoToImage(*next);
+        StepToImage(*next);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
         update();

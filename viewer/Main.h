@@ -15,8 +15,10 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class QPainter;
+class QTimer;
 namespace viewer {
 class Prefetcher;
+enum class DecodeMode;
 }
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
@@ -56,6 +58,14 @@ public:
 
     // Makes the entry at the clamped index current, renders it and repaints at once.
     void GoToImage(int index);
+    // What a navigation key does: makes the step at once, but shows the picture only once it
+    // is rendered, in the background, after the keys already waiting have made their steps.
+    // A picture rendered ahead shows at once.
+    void StepToImage(int index);
+    // True while a stepped-to picture is being rendered; the screen keeps the one before.
+    [[nodiscard]] bool PictureWaiting() const { return WaitingForPicture; }
+    // How many pictures were rendered in the background so far.
+    [[nodiscard]] int BackgroundRenders() const;
     void RenderImage(const QString& path);
     void DrawLogo();
 
@@ -161,11 +171,19 @@ private:
                      const QList<QKeySequence>& keys, void (TMainForm::*onClick)());
     // Starts rendering the image a further step in the same direction would show.
     void PrefetchNext();
+    [[nodiscard]] viewer::DecodeMode DecodeModeNow() const;
+    void StartWaitingPicture();
+    void PollWaitingPicture();
+    void ShowWaitingPicture();
 
     // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
     qreal PixelRatio = 1.0;
     std::unique_ptr<viewer::Prefetcher> Ahead;
     int StepDirection = +1;  // the direction of the last step: where the user is heading
+    bool WaitingForPicture = false;
+    bool WaitingStartPosted = false;
+    QTimer* WaitingPoll = nullptr;
+    QString ShownStatusLine;  // the status line of the picture on screen
 };
 
 // The one main window of the run; null until it is created.

@@ -7,8 +7,11 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace viewer {
 
@@ -18,29 +21,46 @@ struct ScreenRender {
     QString SizeText;
 };
 
-// Renders the picture the user will most likely look at next while the current one is on
-// screen, so stepping to it needs no decoding. One render at a time; its result is used only
-// for exactly the same file, settings and screen, and only while the file is unchanged.
+// Renders pictures in the background: the one the user will most likely look at next while
+// the current one is on screen, and the one a burst of keys ends on while the keys are still
+// coming. Its result is used only for exactly the same file, settings and screen, and only
+// while the file is unchanged.
+//
+// A new request abandons a render for other arguments that still runs: its decode is told to
+// stop and ends within a row of blocks, at the lowest priority meanwhile so that it leaves the
+// processor to the wanted one; its picture is dropped. At most
+// three renders run at once, so a long burst of requests cannot pile up decodes; a request
+// that finds them all busy starts as soon as one has ended (Poll).
 class Prefetcher {
 public:
     Prefetcher() = default;
-    ~Prefetcher();
+    ~Prefetcher();  // abandons every render still running and waits for it to let go
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
-    // Starts rendering `path` in the background; a render still running is abandoned first.
+    // Starts rendering `path` in the background, unless exactly that render runs, waits or
+    // is done already. Never waits for a render.
     void Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen);
 
-    // The render started for exactly these arguments, once finished (waits for it), when
-    // the file still has the size and time it had when the render began. Hands it over:
-    // a second call gets nothing. A render for other arguments is no longer wanted and is
-    // abandoned.
+    // Whether the render for exactly these arguments has finished, so that Take returns at once.
+    [[nodiscard]] bool Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const;
+
+    // Forgets abandoned renders that have ended and starts a request that waited for them.
+    // True while a render for the current request still runs or waits.
+    bool Poll();
+
+    // The render started for exactly these arguments, once finished (waits for it while it
+    // runs; nothing when it has not started yet), when the file still has the size and time
+    // it had when the render began. Hands it over: a second call gets nothing.
     [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, DecodeMode mode, bool zoomToScreen,
                                                    QSize screen);
 
-    // Abandons the render under way, if any, and returns once its thread has let go of it:
-    // within a row of blocks, however large or hostile the file. Call it when the result can
-    // no longer be wanted (the program quits, the user jumps elsewhere); the destructor does too.
+    // How many renders were started so far, abandoned ones included.
+    [[nodiscard]] int RendersStarted() const { return StartedCount; }
+
+    // Abandons every render under way and returns once their threads have let go of them:
+    // within a row of blocks, however large or hostile the file. For when no result can be
+    // wanted any more (the program quits); the destructor does it too.
     void Abandon();
 
 private:
@@ -60,12 +80,34 @@ private:
         ScreenRender Render;
         FileStamp Stamp;
     };
+    // What a render and its requester share: whether it is still wanted (checked before the
+    // decode begins and by the decode itself) and the system's id of the thread that runs it,
+    // 0 until it runs.
+    struct JobState {
+        CancelFlag Abandoned = false;
+        std::atomic<long> Thread = 0;
+    };
+    using AbandonFlag = std::shared_ptr<JobState>;
+    struct Abandoned {
+        std::future<Result> Running;
+        AbandonFlag Flag;
+    };
 
     static FileStamp StampOf(const QString& path);
+    static void Drop(JobState& job);
+    void Launch();
+    void Reap();
+    [[nodiscard]] bool SlotFree() const;
+
+    static constexpr int MaxRunning = 3;
 
     Request Pending;
+    QImage PendingLogo;
+    bool Waiting = false;  // Pending is asked for but not started: no slot was free
     std::future<Result> Running;
-    CancelFlag Cancel{false};  // read by the running render; Abandon sets it
+    AbandonFlag Flag;
+    std::vector<Abandoned> Dropped;
+    int StartedCount = 0;
 };
 
 }  // namespace viewer

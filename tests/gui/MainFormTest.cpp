@@ -194,6 +194,7 @@ private slots:
         QCOMPARE(form->CurrentIndex, 0);
         QTest::keyClick(form.get(), Qt::Key_PageDown);
         QCOMPARE(form->CurrentIndex, 1);
+        QTRY_VERIFY(!form->PictureWaiting());
         QVERIFY(qGreen(Centre(*form)) > 200 && qRed(Centre(*form)) < 50);
         QTest::keyClick(form.get(), Qt::Key_PageUp);
         QCOMPARE(form->CurrentIndex, 0);
@@ -274,6 +275,33 @@ private slots:
         form->MPrevImageClick();
         QCOMPARE(form->CurrentIndex, 1);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
+    }
+
+    void burstOfKeysMakesEveryStepButRendersOnlyTheLast()
+    {
+        auto form = Open(Folder);
+        const int rendersBefore = form->BackgroundRenders();
+        // The keys come together: none lets the event loop run before the next.
+        QTest::keyClick(form.get(), Qt::Key_PageDown);
+        QTest::keyClick(form.get(), Qt::Key_Space);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(form.get(), Qt::Key_PageDown);
+        // Every step is made at once; the last key found no further picture.
+        QCOMPARE(form->CurrentIndex, 4);
+        QCOMPARE(form->CurrentFile, Folder + "5.jpg");
+        QVERIFY(form->Images[1].Selected);
+        QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
+        QTRY_VERIFY(!form->PictureWaiting());
+        // At most the picture rendered ahead of the first key and the one the burst ended on.
+        QVERIFY2(form->BackgroundRenders() - rendersBefore <= 2,
+                 qPrintable(QString::number(form->BackgroundRenders() - rendersBefore)));
+        // The message was shown under the last picture, which is on screen as a step to it draws it.
+        QVERIFY(form->StatusMessage.isEmpty());
+        const QImage shown = form->BackBuffer;
+        const QString sizeText = form->SizeText;
+        form->GoToImage(4);
+        QCOMPARE(form->BackBuffer, shown);
+        QCOMPARE(form->SizeText, sizeText);
     }
 
     void goToImageClampsTheIndex()

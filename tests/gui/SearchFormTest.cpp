@@ -2,7 +2,9 @@
 
 #include "fileops/FormScale.h"
 #include "imagelist/ImageList.h"
+#include "search/HandOver.h"
 #include "search/SThread.h"
+#include "search/Walk.h"
 #include "support/ClippedCaptions.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
@@ -61,6 +63,7 @@ private slots:
     void escStopsASearchAndLeavesTheWindowOpen();
     void escWhenIdleClosesTheWindow();
     void stoppedSearchKeepsItsRowsForTheTakeover();
+    void manyRowsArriveInBatchesInTheWalksOrder();
     void acceptingNoResultsEmptiesTheList();
     void acceptMakesTheSelectedRowCurrent_data();
     void acceptMakesTheSelectedRowCurrent();
@@ -368,24 +371,57 @@ void SearchFormTest::escWhenIdleClosesTheWindow()
 
 void SearchFormTest::stoppedSearchKeepsItsRowsForTheTakeover()
 {
-    // Stop as the first result arrives: exactly that one row stays.
-    bool stopped = false;
-    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] {
-        if (!stopped) {
-            stopped = true;
-            Form->BSearchClick();
-        }
-    });
-    Search(u""_qs, Tree);
+    // The walk waits until the window has shown its start folder; a stop asked for before
+    // that ends it at its first entry, here a photo: exactly that one row stays.
+    const QString photos = Dir.path() + u"/photos"_qs;
+    Make(photos, {u"p_1.jpg"_qs, u"p_2.jpg"_qs, u"p_3.jpg"_qs});
+    Form->EName->setText(QString());
+    Form->EPath->setText(photos);
+    Form->CPFirst->setChecked(true);
+    Form->BSearchClick();
+    Form->BSearchClick();
+    QTRY_VERIFY(!Form->Searching);
     QCOMPARE(Form->Info->text(), u"Suchvorgang abgebrochen"_qs);
     QCOMPARE(Form->FileList->count(), 1);
     QVERIFY(Form->BAccept->isEnabled());
     const QString row = Form->FileList->item(0)->text();
+    QVERIFY2(row.startsWith(photos + u"/p_"_qs), qPrintable(row));
     Form->BAcceptClick();
     QCOMPARE(Main->ImageCount(), 1);
     QCOMPARE(Main->Images[0].FullPath(), row);
     QCOMPARE(Main->CurrentIndex, 0);
     QCOMPARE(Form->result(), int(QDialog::Accepted));
+}
+
+void SearchFormTest::manyRowsArriveInBatchesInTheWalksOrder()
+{
+    // More rows than one hand-over carries: they come in several batches, while the search
+    // runs, and end up exactly as the walk found them.
+    const QString many = Dir.path() + u"/many"_qs;
+    QStringList files;
+    for (int folder = 0; folder < 21; ++folder) {
+        for (int file = 0; file < search::HandOverMaxRows / 20; ++file)
+            files << QStringLiteral("f%1/IMG_%2.jpg").arg(folder).arg(file);
+    }
+    Make(many, files);
+    search::WalkHooks hooks;
+    hooks.FolderExists = search::FolderExistsOnDisk;
+    hooks.ListFolder = [](const QString& path) { return search::ListFolderOnDisk(path); };
+    hooks.FolderEntered = [](const QString&) {};
+    QStringList walked;
+    hooks.FileFound = [&](const QString& path) { walked << path; };
+    hooks.StopRequested = [] { return false; };
+    const search::WalkResult walk = search::Walk({many, u"IMG"_qs, true, true}, hooks);
+
+    int batches = 0;
+    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] { ++batches; });
+    Search(u"img"_qs, many);
+    QVERIFY2(batches >= 2, qPrintable(QString::number(batches)));
+    QCOMPARE(Rows(Form->FileList), walked);
+    QCOMPARE(Form->Info->text(), QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden")
+                                     .arg(walk.FoldersSearched)
+                                     .arg(walk.FilesFound));
+    QCOMPARE(walk.FilesFound, files.size());
 }
 
 void SearchFormTest::acceptingNoResultsEmptiesTheList()
@@ -545,15 +581,16 @@ void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()
 
     Form->EPath->setText(big);
     Form->EName->setText(u"IMG"_qs);
+    // Quit as the first rows arrive: the walk is ahead of the window or waits for its final
+    // report, which must not run any more.
     connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] {
-        if (Form->FileList->count() == 10)
-            QCoreApplication::quit();
+        QCoreApplication::quit();
     });
     QTimer::singleShot(0, Form.get(), [&] { Form->BSearchClick(); });
     QCoreApplication::exec();  // returns only once aboutToQuit has ended the worker
 
     const int rowsAtEnd = Form->FileList->count();
-    QVERIFY2(rowsAtEnd >= 10 && rowsAtEnd < files.size(), qPrintable(QString::number(rowsAtEnd)));
+    QVERIFY2(rowsAtEnd >= 1 && rowsAtEnd <= files.size(), qPrintable(QString::number(rowsAtEnd)));
     QVERIFY(!Form->SearchThread);
     QVERIFY(!Form->Searching);
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,33 @@ TEST(Prefetcher, AbandonedRenderHandsOverNothing)
     const auto ready = ahead.Take(path, DecodeMode::Fast, true, {320, 240});
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->SizeText, u" (1200x900)"_qs);
+}
+
+TEST(Prefetcher, ANewRequestAbandonsTheRunningOneAndNeverWaitsForIt)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        paths << dir.filePath(name);
+        ASSERT_TRUE(testsupport::WriteFile(paths.back(), testsupport::MakeJpeg(testsupport::GradientImage(400, 300))));
+    }
+    viewer::Prefetcher ahead;
+    for (const QString& path : paths)
+        ahead.Start(path, DecodeMode::Fast, true, Logo(), {200, 150});
+    // Asking again for the render that runs or waits for a slot starts nothing new.
+    const int started = ahead.RendersStarted();
+    ahead.Start(paths[3], DecodeMode::Fast, true, Logo(), {200, 150});
+    EXPECT_EQ(ahead.RendersStarted(), started);
+    EXPECT_LE(started, 4);
+    // The last request runs at once or once an abandoned render has ended.
+    for (int i = 0; i < 2000 && !ahead.Ready(paths[3], DecodeMode::Fast, true, {200, 150}); ++i) {
+        ahead.Poll();
+        QThread::msleep(1);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(ahead.Take(paths[i], DecodeMode::Fast, true, {200, 150}));
+    const std::optional<viewer::ScreenRender> ready = ahead.Take(paths[3], DecodeMode::Fast, true, {200, 150});
+    ASSERT_TRUE(ready);
+    QString sizeText;
+    EXPECT_EQ(ready->Buffer, DirectRender(paths[3], DecodeMode::Fast, true, {200, 150}, &sizeText));
 }

@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,10 +50,13 @@ bool SyncFolderEntries(const QString& folder)
     Q_UNUSED(folder);
     return true;  // MOVEFILE_WRITE_THROUGH has already put the rename on the disk
 #else
+    // Some file systems cannot sync a folder (network and FUSE ones answer EINVAL), and a
+    // folder the user may write to but not list cannot be opened for it. The file's own data
+    // is on the disk already; reporting such a copy as failed would only be wrong.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
+        return errno == EACCES;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
     ::close(fd);
     return synced;
 #endif

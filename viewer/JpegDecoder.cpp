@@ -246,6 +246,16 @@ void CopyRow(ScanTarget* t, int first, int last)
                     out, std::size_t(width) * 4);
 }
 
+// Sets up the decoder state. Creating it allocates, and a failed allocation leaves through
+// error_exit like any other libjpeg error, so the jump back must be armed before.
+bool CreateDecompress(jpeg_decompress_struct* cinfo, ErrorManager* err)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_create_decompress(cinfo);
+    return true;
+}
+
 // Reads the header and applies the settings. Returns false on any libjpeg error.
 bool ReadHeader(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeMode mode, OutputFormat* format)
 {
@@ -296,7 +306,9 @@ public:
         Info.err = jpeg_std_error(&Error.Pub);
         Error.Pub.error_exit = ErrorExit;
         Error.Pub.output_message = OutputMessage;
-        jpeg_create_decompress(&Info);
+        Created = CreateDecompress(&Info, &Error);
+        if (!Created)
+            return;
         Info.mem->max_memory_to_use = MaxDecoderMemory;
         Watch.Pub.progress_monitor = MonitorProgress;
         Watch.Cancel = cancel;
@@ -312,7 +324,11 @@ public:
         Source->File = File.get();
         Info.src = &Source->Pub;
     }
-    ~Decoder() { jpeg_destroy_decompress(&Info); }
+    ~Decoder()
+    {
+        if (Created)
+            jpeg_destroy_decompress(&Info);
+    }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
@@ -320,7 +336,7 @@ public:
     // empty or larger than MaxPixels.
     bool Open(DecodeMode mode)
     {
-        if (!File->open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
+        if (!Created || !File->open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
             return false;
         Width = int(Info.output_width);
         Height = int(Info.output_height);
@@ -354,6 +370,7 @@ private:
     std::unique_ptr<QIODevice> File;
     jpeg_decompress_struct Info{};
     ErrorManager Error{};
+    bool Created = false;
     std::unique_ptr<FileSource> Source;
     OutputFormat Format;
     Progress Watch;

@@ -47,6 +47,8 @@ bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, c
 {
     if (setjmp(err->JumpBack))
         return false;
+    // Creating allocates, and a failed allocation leaves through error_exit: it needs the jump armed.
+    jpeg_create_compress(cinfo);
     jpeg_stdio_dest(cinfo, file);
     cinfo->image_width = JDIMENSION(sample.Width);
     cinfo->image_height = JDIMENSION(sample.Height);
@@ -133,7 +135,6 @@ bool WriteSample(const std::filesystem::path& folder, const Sample& sample)
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.Pub);
     err.Pub.error_exit = ErrorExit;
-    jpeg_create_compress(&cinfo);
     bool ok = Compress(&cinfo, &err, file, sample, segment, row);
     jpeg_destroy_compress(&cinfo);
     ok = std::fclose(file) == 0 && ok;

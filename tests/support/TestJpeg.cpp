@@ -26,6 +26,8 @@ bool Compress(jpeg_compress_struct* cinfo, const std::vector<unsigned char>& pix
 {
     if (setjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->JumpBack))
         return false;
+    // Creating allocates, and a failed allocation leaves through error_exit: it needs the jump armed.
+    jpeg_create_compress(cinfo);
     jpeg_mem_dest(cinfo, buffer, size);
     cinfo->image_width = JDIMENSION(w);
     cinfo->image_height = JDIMENSION(h);
@@ -79,7 +81,6 @@ QByteArray MakeJpeg(const QImage& image, const JpegOptions& options)
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.Pub);
     err.Pub.error_exit = ErrorExit;
-    jpeg_create_compress(&cinfo);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const bool ok = Compress(&cinfo, pixels, w, h, components, options, &buffer, &size);

@@ -2,7 +2,7 @@
 
 #include "exif/ExifSummary.h"
 #include "fileops/FormScale.h"
-#include "viewer/Main.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 
 #include <QApplication>
@@ -60,9 +60,10 @@ QLabel* MakeLabel(QWidget* parent, int top)
 }  // namespace
 
 // A tool window on top whose only border icon is the close box.
-TEXIFForm::TEXIFForm(QWidget* parent)
+TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
 {
     EXIFForm = this;
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
@@ -106,8 +107,9 @@ TEXIFForm::TEXIFForm(QWidget* parent)
 
 void TEXIFForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     // Everything was placed for an 11-px font; with a larger one the window and its columns
     // grow by one factor, so the header lines keep their spacing and the values their room.
     LayoutScale = fileops::FormScale({}, QFontMetrics(font()).height());
@@ -132,7 +134,7 @@ void TEXIFForm::FormCreate()
 
 void TEXIFForm::UpdateInfo()
 {
-    const QString file = MainForm ? MainForm->CurrentFile : QString();
+    const QString file = Host ? Host->RenderedFile() : QString();
     const exif::ExifSummary summary = exif::SummarizeExif(file, HideUnknown, SortTags);
 
     for (auto [label, text] : {std::pair{LDateTime, &summary.DateTimeLine}, std::pair{LCamera, &summary.CameraLine},

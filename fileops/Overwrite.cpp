@@ -4,7 +4,7 @@
 #include "fileops/FileSystem.h"
 #include "fileops/FormScale.h"
 #include "fileops/Preview.h"
-#include "viewer/Main.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 
 #include <QCheckBox>
@@ -135,9 +135,10 @@ void TUpDown::keyPressEvent(QKeyEvent* e)
         QWidget::keyPressEvent(e);
 }
 
-TOverwriteForm::TOverwriteForm(QWidget* parent)
+TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
+      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }),
+      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
 {
     OverwriteForm = this;
 
@@ -228,8 +229,9 @@ TOverwriteForm::TOverwriteForm(QWidget* parent)
 
 void TOverwriteForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     QFont bold = font();
     bold.setBold(true);
     LDestName->setFont(bold);
@@ -310,7 +312,7 @@ void TOverwriteForm::FormShow()
     setWindowTitle(FileName);
     ENewName->setText(FileName);
     ModeChange();
-    const QString targetFolder = MainForm ? MainForm->TargetFolder : QString();
+    const QString targetFolder = Host ? Host->CopyTarget() : QString();
     LDestName->setText(targetFolder + FileName);
     LDestInfo->setText(fileops::FileInfoText(LDestName->text()));
     LDestInfo->adjustSize();

@@ -4,10 +4,8 @@
 #include "fileops/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/Paths.h"
-#include "overview/List.h"
-#include "search/SThread.h"
 #include "search/Walk.h"
-#include "viewer/Main.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 
 #include <QCheckBox>
@@ -35,8 +33,9 @@ constexpr int RadioMargin = 84;
 
 }  // namespace
 
-TSearchForm::TSearchForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Host(host ? host : dynamic_cast<TImageHost*>(parent))
 {
     SearchForm = this;
     setWindowTitle(QStringLiteral("Bilder suchen"));
@@ -118,8 +117,9 @@ Control* TSearchForm::Place(Control* control, QRect design, int anchors)
 
 void TSearchForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     for (QLabel* label : {LName, LPath}) {
         QFont bold = label->font();
         bold.setBold(true);
@@ -199,10 +199,12 @@ void TSearchForm::showEvent(QShowEvent* e)
 
 void TSearchForm::FormShow()
 {
-    if (!EPath->text().isEmpty() || !MainForm)
+    if (!EPath->text().isEmpty() || !Host)
         return;
-    const bool haveImage = MainForm->CurrentIndex >= 0 && MainForm->CurrentIndex < MainForm->ImageCount();
-    const QString folder = haveImage ? MainForm->Images[MainForm->CurrentIndex].Folder : MainForm->TargetFolder;
+    const std::vector<imagelist::ImageEntry>& images = Host->ListedImages();
+    const int current = Host->CurrentImage();
+    const bool haveImage = current >= 0 && current < int(images.size());
+    const QString folder = haveImage ? images[size_t(current)].Folder : Host->CopyTarget();
     EPath->setText(search::FolderForDisplay(folder));
 }
 
@@ -243,7 +245,7 @@ void TSearchForm::BSearchClick()
     BCancel->setEnabled(false);
     FileList->clear();
 
-    auto* thread = new TSearchThread(this);
+    auto* thread = new TSearchThread(this, this);
     thread->StartFolder = EPath->text();
     thread->NamePattern = imagelist::AsciiUpper(EName->text());
     thread->AtStart = CPFirst->isChecked();
@@ -256,27 +258,24 @@ void TSearchForm::BSearchClick()
 
 void TSearchForm::BAcceptClick()
 {
+    if (!Host) {
+        accept();
+        return;
+    }
     const int rows = FileList->count();
     if (rows == 0) {
-        MainForm->InstallList({}, 0);
+        Host->InstallList({}, 0);
     } else {
         std::vector<imagelist::ImageEntry> entries;
         FillEntries(entries);
         const QList<QListWidgetItem*> selected = FileList->selectedItems();
         const int row = selected.isEmpty() ? -1 : FileList->row(selected.first());
-        if (CSort->isChecked()) {
-            const imagelist::ImageEntry wanted = row >= 0 ? entries[row] : imagelist::ImageEntry{};
-            MainForm->SortAndInstall(std::move(entries));
-            const auto& images = MainForm->Images;
-            MainForm->CurrentIndex =
-                row >= 0 ? int(std::find(images.begin(), images.end(), wanted) - images.begin()) : 0;
-            if (ListForm)
-                ListForm->FillList();
-        } else {
-            MainForm->InstallList(std::move(entries), std::max(row, 0));
-        }
+        if (CSort->isChecked())
+            Host->InstallSorted(std::move(entries), row);
+        else
+            Host->InstallList(std::move(entries), std::max(row, 0));
     }
-    MainForm->GoToImage(MainForm->CurrentIndex);
+    Host->GoToImage(Host->CurrentImage());
     accept();
 }
 
@@ -309,6 +308,25 @@ void TSearchForm::BBrowseClick()
     // Only the folder of the choice counts; the name was a placeholder.
     const QString chosen = imagelist::ToHostPath(SetFolderDlg->selectedFiles().first());
     EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(chosen).Folder));
+}
+
+void TSearchForm::ShowSearchFolder(const QString& folder)
+{
+    Info->setText(folder);
+}
+
+void TSearchForm::AddSearchResults(const QStringList& rows)
+{
+    FileList->addItems(rows);
+}
+
+void TSearchForm::SearchEnded(const QString& info, const QString& searchCaption)
+{
+    Info->setText(info);
+    BSearch->setText(searchCaption);
+    BAccept->setEnabled(true);
+    BCancel->setEnabled(true);
+    Searching = false;
 }
 
 void TSearchForm::EndSearchNow()

@@ -5,7 +5,6 @@
 #include "fileops/Prompts.h"
 #include "fileops/Transfer.h"
 #include "imagelist/Paths.h"
-#include "overview/List.h"
 #include "viewer/WindowKeys.h"
 
 #include <QAbstractButton>
@@ -80,8 +79,7 @@ bool TMainForm::ConfirmOperation(const QString& verb)
         // With nothing marked, the named image becomes the marked one the command works on.
         Images[size_t(confirmation.NamedIndex)].Selected = true;
         update();
-        if (ListForm)
-            ListForm->RepaintList();
+        emit RowsRestyled();
     }
     return true;
 }
@@ -97,8 +95,8 @@ void TMainForm::TransferSelection(bool move)
     };
     const fileops::TransferResult result = fileops::TransferMarked(Images, TargetFolder, move, hooks);
     // Moved entries now name their new place.
-    if (move && result.Done > 0 && ListForm)
-        ListForm->FillList();
+    if (move && result.Done > 0)
+        emit ListReplaced();
     StatusMessage = fileops::TransferMessage(result, move);
     update();
 }

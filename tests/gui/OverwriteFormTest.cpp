@@ -52,7 +52,7 @@ private:
             Main->setFont(font);
         }
         Form.reset();
-        Form = std::make_unique<TOverwriteForm>();
+        Form = std::make_unique<TOverwriteForm>(Main.get());
         Form->RandomIndex = FixedDraws();
         Main->setFont(saved);
     }
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(testsupport::WriteFile(Source.filePath(QStringLiteral("bild.jpg")), QByteArray(999, 'y')));
         Main = std::make_unique<TMainForm>(Source.path());
         Main->TargetFolder = Target.path() + u'/';
-        Form = std::make_unique<TOverwriteForm>();
+        Form = std::make_unique<TOverwriteForm>(Main.get());
         Form->RandomIndex = FixedDraws();
     }
 

@@ -1,6 +1,6 @@
 #include "overview/List.h"
 
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/ImageHost.h"
@@ -227,10 +227,10 @@ void TListForm::FormCreate()
     int widestNumber = 0;
     for (char16_t digit = u'0'; digit <= u'9'; ++digit)
         widestNumber = std::max(widestNumber, metrics.horizontalAdvance(QString(3, QChar(digit))));
-    const fileops::CaptionRoom rooms[] = {{widestNumber, NumberRight},
+    const widgets::CaptionRoom rooms[] = {{widestNumber, NumberRight},
                                           {metrics.horizontalAdvance(QStringLiteral("•")), TextLeft - MarkLeft}};
-    LayoutScale = fileops::FormScale(rooms, metrics.height());
-    RowHeight = fileops::Scaled(DesignedRowHeight, LayoutScale);
+    LayoutScale = widgets::FormScale(rooms, metrics.height());
+    RowHeight = widgets::Scaled(DesignedRowHeight, LayoutScale);
     FillList();
 }
 
@@ -242,7 +242,7 @@ void TListForm::FillList()
         Model->Reset();
     }
     SelectRow(Host ? Host->CurrentImage() : -1);
-    PathColumn = widest + fileops::Scaled(overview::PathColumnGap, LayoutScale);
+    PathColumn = widest + widgets::Scaled(overview::PathColumnGap, LayoutScale);
 }
 
 void TListForm::SelectRow(int index)
@@ -290,7 +290,7 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
 
     painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QString number = overview::RowNumberText(index);
-    const auto at = [this](int designed) { return fileops::Scaled(designed, LayoutScale); };
+    const auto at = [this](int designed) { return widgets::Scaled(designed, LayoutScale); };
     drawAt(at(NumberRight) - metrics.horizontalAdvance(number), number);
     if (entry.Selected)
         drawAt(at(MarkLeft), QStringLiteral("•"));

@@ -1,12 +1,13 @@
 #include "search/Search.h"
 
-#include "fileops/CaptionWidth.h"
-#include "fileops/FormScale.h"
+#include "widgets/CaptionWidth.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/Paths.h"
 #include "search/Walk.h"
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/FolderPicker.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     PlaceControls();
     // The designed outer size never gets below 310 x 168; a typical frame takes 16 x 39 of
     // that. The frame keeps its size, the client area scales.
-    setMinimumSize(fileops::Scaled(310 - 16, LayoutScale), fileops::Scaled(168 - 39, LayoutScale));
+    setMinimumSize(widgets::Scaled(310 - 16, LayoutScale), widgets::Scaled(168 - 39, LayoutScale));
 }
 
 TSearchForm::~TSearchForm()
@@ -131,7 +132,7 @@ void TSearchForm::FormCreate()
     // controls their places to each other. The radio buttons share the name field's width
     // at the designed size; the labels have the room above the fields.
     const int radioWidth = (DesignWidth - RadioMargin) / 2;
-    std::vector<fileops::CaptionRoom> rooms = {
+    std::vector<widgets::CaptionRoom> rooms = {
         {CaptionWidth(BSearch, QStringLiteral("Neu &suchen")), BSearch->width()},
         {CaptionWidth(BSearch, QStringLiteral("&Stop")), BSearch->width()},
         {CPFirst->sizeHint().width(), radioWidth},
@@ -143,14 +144,14 @@ void TSearchForm::FormCreate()
         rooms.push_back({CaptionWidth(button, button->text()), button->width()});
     for (const QCheckBox* box : {CSubFolders, CSort})
         rooms.push_back({box->sizeHint().width(), box->width()});
-    LayoutScale = fileops::FormScale(rooms, QFontMetrics(font()).height());
-    ScaledDesign = QSize(fileops::Scaled(DesignWidth, LayoutScale), fileops::Scaled(DesignHeight, LayoutScale));
+    LayoutScale = widgets::FormScale(rooms, QFontMetrics(font()).height());
+    ScaledDesign = QSize(widgets::Scaled(DesignWidth, LayoutScale), widgets::Scaled(DesignHeight, LayoutScale));
     for (Anchored& item : Layout)
-        item.Design = fileops::Scaled(item.Design, LayoutScale);
+        item.Design = widgets::Scaled(item.Design, LayoutScale);
 
     // The labels size themselves to their bold text.
     Place(LName, QRect(QPoint(0, 0), LName->sizeHint()), Left | Top);
-    Place(LPath, QRect(QPoint(0, fileops::Scaled(56, LayoutScale)), LPath->sizeHint()), Left | Top);
+    Place(LPath, QRect(QPoint(0, widgets::Scaled(56, LayoutScale)), LPath->sizeHint()), Left | Top);
 }
 
 void TSearchForm::resizeEvent(QResizeEvent* e)
@@ -186,7 +187,7 @@ void TSearchForm::FormResize()
 {
     // The two radio buttons share the width of the name field: at the designed size,
     // 363 - 84 = 279, / 2 truncates to 139.
-    const int w = (width() - fileops::Scaled(RadioMargin, LayoutScale)) / 2;
+    const int w = (width() - widgets::Scaled(RadioMargin, LayoutScale)) / 2;
     CPFirst->setGeometry(0, CPFirst->y(), w, CPFirst->height());
     CPAny->setGeometry(EName->width() - w, CPAny->y(), w, CPAny->height());
 }
@@ -293,21 +294,13 @@ void TSearchForm::BBrowseClick()
 {
     // Made at the first use, not with the window: a file dialog starts a thread that lists the
     // working folder and reads the desktop's file types, which would delay the first picture.
-    if (!SetFolderDlg) {
-        SetFolderDlg = new QFileDialog(this, QStringLiteral("Ordner auswählen"));
-        SetFolderDlg->setAcceptMode(QFileDialog::AcceptSave);
-        SetFolderDlg->setFileMode(QFileDialog::AnyFile);
-        // Nothing is ever written to the chosen name, so there is nothing to confirm.
-        SetFolderDlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        SetFolderDlg->setSizeGripEnabled(true);
-    }
-    SetFolderDlg->setDirectory(EPath->text());
-    SetFolderDlg->selectFile(QStringLiteral("Dateiname ist egal"));
-    if (ExecModal(*SetFolderDlg) != QDialog::Accepted || SetFolderDlg->selectedFiles().isEmpty())
+    if (!SetFolderDlg)
+        SetFolderDlg = widgets::MakeFolderPicker(this);
+    const std::optional<QString> chosen = widgets::PickFolderPath(*SetFolderDlg, EPath->text());
+    if (!chosen)
         return;
     // Only the folder of the choice counts; the name was a placeholder.
-    const QString chosen = imagelist::ToHostPath(SetFolderDlg->selectedFiles().first());
-    EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(chosen).Folder));
+    EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(*chosen).Folder));
 }
 
 void TSearchForm::ShowSearchFolder(const QString& folder)

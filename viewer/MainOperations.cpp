@@ -6,12 +6,15 @@
 #include "fileops/Transfer.h"
 #include "imagelist/Paths.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/FolderPicker.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRadioButton>
+
+#include <memory>
 
 namespace {
 
@@ -32,18 +35,8 @@ std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
 {
     if (fileops::PromptOverrides.PickPath)
         return fileops::PromptOverrides.PickPath(startFolder);
-    // A save dialog serves as the folder picker: the user opens the folder and confirms any
-    // name, which is then thrown away. So it must never ask whether to replace a file.
-    QFileDialog dialog(parent, QStringLiteral("Ordner auswählen"));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setSizeGripEnabled(true);
-    dialog.setDirectory(startFolder);
-    dialog.selectFile(QStringLiteral("Dateiname ist egal"));
-    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return imagelist::ToHostPath(dialog.selectedFiles().first());
+    const std::unique_ptr<QFileDialog> picker(widgets::MakeFolderPicker(parent));
+    return widgets::PickFolderPath(*picker, startFolder);
 }
 
 fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString& sourceName, const QString& fileName)

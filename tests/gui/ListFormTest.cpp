@@ -1,7 +1,7 @@
 #include "overview/List.h"
 
 #include "app/Windows.h"
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "support/TestJpeg.h"
@@ -53,7 +53,7 @@ struct Viewer {
 // The gap between the widest name and the grey path: 38 at the designed size.
 int Gap(const Viewer& viewer)
 {
-    return fileops::Scaled(38, viewer.List->LayoutScale);
+    return widgets::Scaled(38, viewer.List->LayoutScale);
 }
 
 // A main window stand-in that records what the overview asks of it.
@@ -322,9 +322,9 @@ private slots:
             TListForm list(viewer.Main.get());
             const QFontMetrics metrics(list.font());
             const double scale = list.LayoutScale;
-            QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= fileops::Scaled(21, scale),
+            QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= widgets::Scaled(21, scale),
                      qPrintable(QString::number(pixels)));
-            QVERIFY(metrics.horizontalAdvance(u"•"_qs) <= fileops::Scaled(30, scale) - fileops::Scaled(23, scale));
+            QVERIFY(metrics.horizontalAdvance(u"•"_qs) <= widgets::Scaled(30, scale) - widgets::Scaled(23, scale));
             QVERIFY(list.RowHeight >= metrics.height() + 1);
             if (metrics.height() <= 13 && metrics.horizontalAdvance(u"999"_qs) <= 21 &&
                 metrics.horizontalAdvance(u"•"_qs) <= 7) {
@@ -377,8 +377,8 @@ private slots:
         const QImage marked = draw(1);
         const QImage past = draw(2);
         // Between the number, which ends at 21, and the text at 30 (at the designed size).
-        const int markFrom = fileops::Scaled(21, viewer.List->LayoutScale) + 1;
-        const int markTo = fileops::Scaled(30, viewer.List->LayoutScale) - 1;
+        const int markFrom = widgets::Scaled(21, viewer.List->LayoutScale) + 1;
+        const int markTo = widgets::Scaled(30, viewer.List->LayoutScale) - 1;
         QVERIFY(!inkBetween(unmarked, markFrom, markTo));
         QVERIFY(inkBetween(marked, markFrom, markTo));
         QVERIFY(inkBetween(unmarked, 0, markFrom));  // the number

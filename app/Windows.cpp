@@ -9,12 +9,23 @@
 
 TMainForm* CreateWindows(const QString& location)
 {
-    // Later windows read the state the main window built while it was created.
+    // Later windows read the state the main window built while it was created, and take
+    // over its font as their parent's.
     auto* mainForm = new TMainForm(location);
-    new TListForm(mainForm);
-    new TOverwriteForm(mainForm);
+    auto* list = new TListForm(mainForm, mainForm);
+    new TOverwriteForm(mainForm, mainForm);
     new TPreviewForm(mainForm);
-    new TSearchForm(mainForm);
-    new TEXIFForm(mainForm);
+    auto* search = new TSearchForm(mainForm, mainForm);
+    auto* exif = new TEXIFForm(mainForm, mainForm);
+
+    mainForm->ListWindow = list;
+    mainForm->EXIFWindow = exif;
+    mainForm->SearchWindow = search;
+    // Direct connections: the overview and the EXIF window are up to date before the main
+    // window goes on, as if it had called them itself.
+    QObject::connect(mainForm, &TMainForm::ListReplaced, list, &TListForm::FillList);
+    QObject::connect(mainForm, &TMainForm::CurrentRowChanged, list, &TListForm::SelectRow);
+    QObject::connect(mainForm, &TMainForm::RowsRestyled, list, &TListForm::RepaintList);
+    QObject::connect(mainForm, &TMainForm::RenderedFileChanged, exif, &TEXIFForm::UpdateInfo);
     return mainForm;
 }

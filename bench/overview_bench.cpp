@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return 1;
     const QString folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
     TMainForm main(folder);
-    TListForm list;
+    TListForm list(&main);
     QElapsedTimer timer;
 
     // Names of uneven length, so the widest one is not simply the first.

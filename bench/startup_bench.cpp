@@ -8,11 +8,7 @@
 // the program's entry makes them) and "render PHOTO". The first two print the monotonic clock
 // when their first paint of the main window has ended; the parent took it before starting them.
 
-#include "exif/EXIFView.h"
-#include "fileops/Overwrite.h"
-#include "fileops/Preview.h"
-#include "overview/List.h"
-#include "search/Search.h"
+#include "app/Windows.h"
 #include "viewer/Main.h"
 #include "viewer/ScreenPicture.h"
 
@@ -87,13 +83,8 @@ int Orvalune(int argc, char** argv, const QString& photo)
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
-    auto* mainForm = new TMainForm(photo);
+    TMainForm* mainForm = CreateWindows(photo);
     app.Watched = mainForm;
-    new TListForm(mainForm);
-    new TOverwriteForm(mainForm);
-    new TPreviewForm(mainForm);
-    new TSearchForm(mainForm);
-    new TEXIFForm(mainForm);
     mainForm->show();
     mainForm->activateWindow();
     mainForm->setFocus();

@@ -1,8 +1,8 @@
 #include "exif/EXIFView.h"
 
 #include "exif/ExifSummary.h"
-#include "fileops/FormScale.h"
-#include "viewer/Main.h"
+#include "widgets/FormScale.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
         // Lines have a fixed height, and no width that would call for a horizontal scroll bar.
-        return {0, std::max(fileops::Scaled(DesignLineHeight, Form->LayoutScale), option.fontMetrics.height())};
+        return {0, std::max(widgets::Scaled(DesignLineHeight, Form->LayoutScale), option.fontMetrics.height())};
     }
 
 private:
@@ -60,9 +60,10 @@ QLabel* MakeLabel(QWidget* parent, int top)
 }  // namespace
 
 // A tool window on top whose only border icon is the close box.
-TEXIFForm::TEXIFForm(QWidget* parent)
+TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
 {
     EXIFForm = this;
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
@@ -106,13 +107,14 @@ TEXIFForm::TEXIFForm(QWidget* parent)
 
 void TEXIFForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     // Everything was placed for an 11-px font; with a larger one the window and its columns
     // grow by one factor, so the header lines keep their spacing and the values their room.
-    LayoutScale = fileops::FormScale({}, QFontMetrics(font()).height());
-    const auto at = [this](int designed) { return fileops::Scaled(designed, LayoutScale); };
-    BMenu->setGeometry(fileops::Scaled(QRect(0, 0, 25, 41), LayoutScale));
+    LayoutScale = widgets::FormScale({}, QFontMetrics(font()).height());
+    const auto at = [this](int designed) { return widgets::Scaled(designed, LayoutScale); };
+    BMenu->setGeometry(widgets::Scaled(QRect(0, 0, 25, 41), LayoutScale));
     for (QLabel* label : {LDateTime, LCamera, LSettings})
         label->move(at(LabelLeft), at(label->y()));
     resize(at(ClientWidth), at(ClientHeight));
@@ -132,7 +134,7 @@ void TEXIFForm::FormCreate()
 
 void TEXIFForm::UpdateInfo()
 {
-    const QString file = MainForm ? MainForm->CurrentFile : QString();
+    const QString file = Host ? Host->RenderedFile() : QString();
     const exif::ExifSummary summary = exif::SummarizeExif(file, HideUnknown, SortTags);
 
     for (auto [label, text] : {std::pair{LDateTime, &summary.DateTimeLine}, std::pair{LCamera, &summary.CameraLine},
@@ -169,8 +171,8 @@ void TEXIFForm::InfoDrawItem(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    const int nameLeft = fileops::Scaled(2, LayoutScale);
-    const int valueLeft = NameColumnWidth + fileops::Scaled(5, LayoutScale);
+    const int nameLeft = widgets::Scaled(2, LayoutScale);
+    const int valueLeft = NameColumnWidth + widgets::Scaled(5, LayoutScale);
     painter->drawText(QRect(rect.left() + nameLeft, rect.top(), rect.width(), rect.height()), flags, name);
     painter->drawText(QRect(rect.left() + valueLeft, rect.top(), rect.width(), rect.height()), flags, value);
     painter->restore();
@@ -235,7 +237,7 @@ void TEXIFForm::resizeEvent(QResizeEvent* event)
     if (!Info)
         return;
     // Info is anchored to all four sides.
-    const int top = fileops::Scaled(InfoTop, LayoutScale);
+    const int top = widgets::Scaled(InfoTop, LayoutScale);
     Info->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 

@@ -10,6 +10,7 @@ class QModelIndex;
 class QPainter;
 class QStyleOptionViewItem;
 class QToolButton;
+class TImageHost;
 
 // The EXIF tool window: the date, camera and exposure settings of the photo the main window
 // rendered last, and the list of its EXIF entries as a name column and a value column.
@@ -17,10 +18,11 @@ class TEXIFForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TEXIFForm(QWidget* parent = nullptr);
+    // `host` is the main window whose rendered file is shown; by default the parent, when it is one.
+    explicit TEXIFForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
     ~TEXIFForm() override;
 
-    // Rebuilds the headers and the list from the main window's CurrentFile; runs at every
+    // Rebuilds the headers and the list from the main window's rendered file; runs at every
     // render, also while the window is hidden.
     void UpdateInfo();
 
@@ -59,6 +61,8 @@ protected:
 
 private:
     void FormCreate();
+
+    const TImageHost* Host;
 };
 
 // The one EXIF window of the run; null until it is created.

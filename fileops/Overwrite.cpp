@@ -1,10 +1,10 @@
 #include "fileops/Overwrite.h"
 
-#include "fileops/CaptionWidth.h"
+#include "widgets/CaptionWidth.h"
 #include "fileops/FileSystem.h"
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 #include "fileops/Preview.h"
-#include "viewer/Main.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 
 #include <QCheckBox>
@@ -68,10 +68,10 @@ Button* MakeButton(QWidget* parent, const QString& caption, const QRect& place)
 // Every caption of the dialog against the width it has in the design; read while the
 // controls still stand at their designed places. The labels that size themselves to their
 // text get the room up to the next control or edge to their right.
-std::vector<fileops::CaptionRoom> CaptionRooms(const TOverwriteForm& form)
+std::vector<widgets::CaptionRoom> CaptionRooms(const TOverwriteForm& form)
 {
     const auto rightEdge = [](const QWidget* w) { return w->x() + w->width(); };
-    std::vector<fileops::CaptionRoom> rooms = {
+    std::vector<widgets::CaptionRoom> rooms = {
         {CaptionWidth(form.BExtend, QStringLiteral("Erweitert &>>")), form.BExtend->width()},
         {CaptionWidth(form.BExtend, QStringLiteral("Standard &<<")), form.BExtend->width()},
         {form.SettingsBox->minimumSizeHint().width(), form.SettingsBox->width()},
@@ -135,9 +135,10 @@ void TUpDown::keyPressEvent(QKeyEvent* e)
         QWidget::keyPressEvent(e);
 }
 
-TOverwriteForm::TOverwriteForm(QWidget* parent)
+TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
+      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }),
+      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
 {
     OverwriteForm = this;
 
@@ -228,8 +229,9 @@ TOverwriteForm::TOverwriteForm(QWidget* parent)
 
 void TOverwriteForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     QFont bold = font();
     bold.setBold(true);
     LDestName->setFont(bold);
@@ -247,10 +249,10 @@ void TOverwriteForm::FormCreate()
     // Everything was placed for an 11-px font; with a larger one the whole layout grows by
     // one factor, as if drawn on a finer screen, so the captions keep their room and the
     // controls their places to each other.
-    LayoutScale = fileops::FormScale(CaptionRooms(*this), QFontMetrics(font()).height());
+    LayoutScale = widgets::FormScale(CaptionRooms(*this), QFontMetrics(font()).height());
     for (QWidget* parent : {static_cast<QWidget*>(this), static_cast<QWidget*>(SettingsBox)}) {
         for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            control->setGeometry(fileops::Scaled(control->geometry(), LayoutScale));
+            control->setGeometry(widgets::Scaled(control->geometry(), LayoutScale));
     }
     for (QLabel* label : {Label1, Label2, Label3, LCharacterType, LSuffixStart, LSuffixEnd, LSuffixLength})
         label->adjustSize();
@@ -258,7 +260,7 @@ void TOverwriteForm::FormCreate()
     // Escape has to end the dialog from whichever control holds the focus.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
-    setFixedSize(fileops::Scaled(StandardWidth - FrameWidth, LayoutScale), fileops::Scaled(ClientHeight, LayoutScale));
+    setFixedSize(widgets::Scaled(StandardWidth - FrameWidth, LayoutScale), widgets::Scaled(ClientHeight, LayoutScale));
 }
 
 void TOverwriteForm::showEvent(QShowEvent* e)
@@ -310,7 +312,7 @@ void TOverwriteForm::FormShow()
     setWindowTitle(FileName);
     ENewName->setText(FileName);
     ModeChange();
-    const QString targetFolder = MainForm ? MainForm->TargetFolder : QString();
+    const QString targetFolder = Host ? Host->CopyTarget() : QString();
     LDestName->setText(targetFolder + FileName);
     LDestInfo->setText(fileops::FileInfoText(LDestName->text()));
     LDestInfo->adjustSize();
@@ -361,11 +363,11 @@ void TOverwriteForm::GenerateSuffix()
 void TOverwriteForm::BExtendClick()
 {
     // The frame comes from the window system and keeps its size; only the client area scales.
-    if (width() >= fileops::Scaled(ExtendedThreshold - FrameWidth, LayoutScale)) {
-        setFixedWidth(fileops::Scaled(StandardWidth - FrameWidth, LayoutScale));
+    if (width() >= widgets::Scaled(ExtendedThreshold - FrameWidth, LayoutScale)) {
+        setFixedWidth(widgets::Scaled(StandardWidth - FrameWidth, LayoutScale));
         BExtend->setText(QStringLiteral("Erweitert &>>"));
     } else {
-        setFixedWidth(fileops::Scaled(ExtendedWidth - FrameWidth, LayoutScale));
+        setFixedWidth(widgets::Scaled(ExtendedWidth - FrameWidth, LayoutScale));
         BExtend->setText(QStringLiteral("Standard &<<"));
     }
 }

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class TImageHost;
 
 // How the name-conflict dialog ended.
 enum class OverwriteResult {
@@ -54,7 +55,9 @@ class TOverwriteForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TOverwriteForm(QWidget* parent = nullptr);
+    // `host` is the main window whose target folder the dialog names; by default the parent,
+    // when it is one.
+    explicit TOverwriteForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
     ~TOverwriteForm() override;
 
     // The designed outer widths of the two views; the window's frame takes FrameWidth of
@@ -141,6 +144,8 @@ private:
     void FormHide();
     bool FormKeyPress(const QKeyEvent* e);
     [[nodiscard]] fileops::SuffixKind Kind() const;
+
+    const TImageHost* Host;
 };
 
 extern TOverwriteForm* OverwriteForm;

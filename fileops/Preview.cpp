@@ -2,7 +2,6 @@
 
 #include "fileops/PreviewPlacement.h"
 #include "viewer/JpegDecoder.h"
-#include "viewer/Main.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,8 +15,9 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     PreviewForm = this;
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }

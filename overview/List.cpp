@@ -1,9 +1,9 @@
 #include "overview/List.h"
 
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
-#include "viewer/Main.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 
 #include <QEvent>
@@ -33,11 +33,6 @@ constexpr int NumberRight = 21;
 constexpr int MarkLeft = 23;
 constexpr int TextLeft = 30;
 constexpr int DesignedRowHeight = 16;
-
-[[nodiscard]] int ImageCount()
-{
-    return MainForm ? MainForm->ImageCount() : 0;
-}
 
 // The width of the widest of many names. Shaping every name costs about 10 microseconds, a
 // second for 100,000 names, so most names are estimated from cached advances instead: for
@@ -128,6 +123,11 @@ private:
 
 // ---- Model ----
 
+int TListModel::ImageCount() const
+{
+    return Host ? int(Host->ListedImages().size()) : 0;
+}
+
 int TListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : Rows;
@@ -137,7 +137,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
         return {};
-    return MainForm->Images[std::size_t(index.row())].FullPath();
+    return Host->ListedImages()[std::size_t(index.row())].FullPath();
 }
 
 void TListModel::Reset()
@@ -175,13 +175,14 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 
 // ---- Form ----
 
-TListForm::TListForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TListForm::TListForm(QWidget* parent, TImageHost* host)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), Host(host ? host : dynamic_cast<TImageHost*>(parent))
 {
     ListForm = this;
     setWindowTitle(QStringLiteral("Bildübersicht"));
     resize(DesignedWidth, DesignedHeight);
 
-    Model = new TListModel(this);
+    Model = new TListModel(this, Host);
     ListBox = new QListView(this);
     ListBox->setFrameShape(QFrame::NoFrame);
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -210,32 +211,38 @@ TListForm::~TListForm()
         ListForm = nullptr;
 }
 
+int TListForm::ImageCount() const
+{
+    return Host ? int(Host->ListedImages().size()) : 0;
+}
+
 void TListForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     // The columns were placed for an 11-px font; with a larger one they move apart by one
     // factor, so that a three-digit number and the mark keep their room.
     const QFontMetrics metrics(font());
     int widestNumber = 0;
     for (char16_t digit = u'0'; digit <= u'9'; ++digit)
         widestNumber = std::max(widestNumber, metrics.horizontalAdvance(QString(3, QChar(digit))));
-    const fileops::CaptionRoom rooms[] = {{widestNumber, NumberRight},
+    const widgets::CaptionRoom rooms[] = {{widestNumber, NumberRight},
                                           {metrics.horizontalAdvance(QStringLiteral("•")), TextLeft - MarkLeft}};
-    LayoutScale = fileops::FormScale(rooms, metrics.height());
-    RowHeight = fileops::Scaled(DesignedRowHeight, LayoutScale);
+    LayoutScale = widgets::FormScale(rooms, metrics.height());
+    RowHeight = widgets::Scaled(DesignedRowHeight, LayoutScale);
     FillList();
 }
 
 void TListForm::FillList()
 {
-    const int widest = MainForm ? WidestNameFinder(font()).Widest(MainForm->Images) : 0;
+    const int widest = Host ? WidestNameFinder(font()).Widest(Host->ListedImages()) : 0;
     {
         const QScopedValueRollback quiet(SelectingRow, true);
         Model->Reset();
     }
-    SelectRow(MainForm ? MainForm->CurrentIndex : -1);
-    PathColumn = widest + fileops::Scaled(overview::PathColumnGap, LayoutScale);
+    SelectRow(Host ? Host->CurrentImage() : -1);
+    PathColumn = widest + widgets::Scaled(overview::PathColumnGap, LayoutScale);
 }
 
 void TListForm::SelectRow(int index)
@@ -261,8 +268,8 @@ void TListForm::RepaintList()
 
 void TListForm::ListBoxClick(int row)
 {
-    if (MainForm)
-        MainForm->GoToImage(row);
+    if (Host)
+        Host->GoToImage(row);
 }
 
 void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect, bool selected)
@@ -276,18 +283,18 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
         return;
     }
 
-    const imagelist::ImageEntry& entry = MainForm->Images[std::size_t(index)];
+    const imagelist::ImageEntry& entry = Host->ListedImages()[std::size_t(index)];
     const QFontMetrics metrics(painter->font());
     const int baseline = rect.top() + 1 + metrics.ascent();
     const auto drawAt = [&](int x, const QString& text) { painter->drawText(rect.left() + x, baseline, text); };
 
     painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QString number = overview::RowNumberText(index);
-    const auto at = [this](int designed) { return fileops::Scaled(designed, LayoutScale); };
+    const auto at = [this](int designed) { return widgets::Scaled(designed, LayoutScale); };
     drawAt(at(NumberRight) - metrics.horizontalAdvance(number), number);
     if (entry.Selected)
         drawAt(at(MarkLeft), QStringLiteral("•"));
-    if (MainForm->FullPath) {
+    if (Host->ShowsFullPath()) {
         drawAt(at(TextLeft), entry.FullPath());
     } else {
         drawAt(at(TextLeft), entry.Name);
@@ -308,15 +315,15 @@ bool TListForm::FormKeyDown(int key)
         TakeKeyboardFocus(parentWidget());
         return true;
     case Qt::Key_Space:
-        if (MainForm)
-            MainForm->MSelectClick();
+        if (Host)
+            Host->MSelectClick();
         return true;
     case Qt::Key_Delete:
         RemoveCurrent();
         return true;
     case Qt::Key_P:
-        if (MainForm)
-            MainForm->MFullPathClick();
+        if (Host)
+            Host->MFullPathClick();
         return true;
     default:
         return false;
@@ -327,7 +334,7 @@ void TListForm::RemoveCurrent()
 {
     if (ImageCount() < 1)
         return;
-    const int removed = MainForm->CurrentIndex;
+    const int removed = Host->CurrentImage();
     if (removed < 0 || removed >= ImageCount())
         return;
 
@@ -335,15 +342,11 @@ void TListForm::RemoveCurrent()
         // The view moves its selection off the vanishing row; that is no choice of the user.
         const QScopedValueRollback quiet(SelectingRow, true);
         Model->BeginRemoveRow(removed);
-        MainForm->Images.erase(MainForm->Images.begin() + removed);
+        Host->EraseEntry(removed);
         Model->EndRemoveRow();
     }
-    const int count = MainForm->ImageCount();
-    if (MainForm->CurrentIndex >= count)
-        MainForm->CurrentIndex = count - 1;  // -1 once the last entry is gone
-    MainForm->CountText = imagelist::CountText(count);
-    MainForm->GoToImage(MainForm->CurrentIndex);
-    SelectRow(MainForm->CurrentIndex);
+    Host->GoToImage(Host->CurrentImage());
+    SelectRow(Host->CurrentImage());
 }
 
 bool TListForm::eventFilter(QObject* watched, QEvent* event)

@@ -6,15 +6,16 @@
 
 class QListView;
 class QPainter;
+class TImageHost;
 class TListForm;
 
 // The rows of the overview, read straight from the main window's list: row i is
-// MainForm->Images[i]. Holds no copy, so a rebuilt list needs Reset().
+// Host->ListedImages()[i]. Holds no copy, so a rebuilt list needs Reset().
 class TListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    TListModel(QObject* parent, const TImageHost* host) : QAbstractListModel(parent), Host(host) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     // The display text of a row is the entry's full path.
@@ -27,6 +28,9 @@ public:
     void EndRemoveRow();
 
 private:
+    [[nodiscard]] int ImageCount() const;
+
+    const TImageHost* Host;
     // The number of rows the view was told about; it follows the list at every reset.
     int Rows = 0;
 };
@@ -51,7 +55,8 @@ class TListForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TListForm(QWidget* parent = nullptr);
+    // `host` is the main window whose list the rows show; by default the parent, when it is one.
+    explicit TListForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
     ~TListForm() override;
 
     // How much wider than designed the columns stand, so that the numbers and marks fit the
@@ -89,7 +94,9 @@ protected:
 
 private:
     void FormCreate();
+    [[nodiscard]] int ImageCount() const;
 
+    TImageHost* Host;
     // Set while the program itself moves the selection, so that only the user's choices
     // show an image.
     bool SelectingRow = false;

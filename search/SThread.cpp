@@ -1,16 +1,11 @@
 #include "search/SThread.h"
 
 #include "search/HandOver.h"
-#include "search/Search.h"
 #include "search/Walk.h"
-
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 
 #include <utility>
 
-TSearchThread::TSearchThread(TSearchForm* form) : Form(form) {}
+TSearchThread::TSearchThread(QObject* context, TSearchView* view) : Context(context), View(view) {}
 
 void TSearchThread::Execute()
 {
@@ -47,7 +42,7 @@ void TSearchThread::Execute()
 
 void TSearchThread::Synchronize(void (TSearchThread::*step)())
 {
-    QMetaObject::invokeMethod(Form, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(Context, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
 }
 
 void TSearchThread::HandOverIfDue()
@@ -71,7 +66,7 @@ void TSearchThread::HandOver(bool wait)
     // Steps to the form run in the order they were handed over, so the final report comes
     // after this batch; the thread object lives until then.
     QMetaObject::invokeMethod(
-        Form,
+        Context,
         [this, folder, rows] {
             if (!folder.isEmpty())
                 ShowFolder(folder);
@@ -85,29 +80,22 @@ void TSearchThread::HandOver(bool wait)
 
 void TSearchThread::ShowFolder(const QString& folder)
 {
-    Form->Info->setText(folder);
+    View->ShowSearchFolder(folder);
 }
 
 void TSearchThread::AddResult(const QStringList& rows)
 {
-    Form->FileList->addItems(rows);
+    View->AddSearchResults(rows);
 }
 
 void TSearchThread::ReportFinished()
 {
     // "12 Ordner durchsucht; 3 Datei(en) gefunden"
-    Form->Info->setText(QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound));
-    Form->BSearch->setText(QStringLiteral("Neu &suchen"));
-    Form->BAccept->setEnabled(true);
-    Form->BCancel->setEnabled(true);
-    Form->Searching = false;
+    View->SearchEnded(QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound),
+                      QStringLiteral("Neu &suchen"));
 }
 
 void TSearchThread::ReportAborted()
 {
-    Form->Info->setText(QStringLiteral("Suchvorgang abgebrochen"));
-    Form->BSearch->setText(QStringLiteral("&Suchen"));
-    Form->BAccept->setEnabled(true);
-    Form->BCancel->setEnabled(true);
-    Form->Searching = false;
+    View->SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
 }

@@ -7,7 +7,19 @@
 
 #include <atomic>
 
-class TSearchForm;
+// What a search shows of its progress; the search window implements it. The calls come on
+// the GUI thread.
+class TSearchView {
+public:
+    virtual void ShowSearchFolder(const QString& folder) = 0;
+    virtual void AddSearchResults(const QStringList& rows) = 0;
+    // The search ended, completed or stopped: `info` is its summary, `searchCaption` the
+    // caption the search button gets back.
+    virtual void SearchEnded(const QString& info, const QString& searchCaption) = 0;
+
+protected:
+    ~TSearchView() = default;
+};
 
 // Carries one search: walks the tree on its own thread and hands the folders entered, the
 // files found and the end over to the search window, on the GUI thread. They go over in
@@ -16,7 +28,8 @@ class TSearchForm;
 // has shown every batch before it. Made anew for every search; frees itself at the end.
 class TSearchThread : public QThread {
 public:
-    explicit TSearchThread(TSearchForm* form);
+    // The steps run in `context`'s thread, the GUI thread, and report to `view`.
+    TSearchThread(QObject* context, TSearchView* view);
 
     QString CurrentText;    // the folder entered last, which the next hand-over shows
     QStringList FoundRows;  // the files found since the last hand-over, in the walk's order
@@ -45,7 +58,8 @@ private:
     void ReportFinished();
     void ReportAborted();
 
-    TSearchForm* Form;
+    QObject* Context;
+    TSearchView* View;
     bool FolderWaiting = false;  // a folder was entered since the last hand-over
     bool HandedOver = false;
     QElapsedTimer SinceHandOver;

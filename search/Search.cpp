@@ -1,14 +1,13 @@
 #include "search/Search.h"
 
-#include "fileops/CaptionWidth.h"
-#include "fileops/FormScale.h"
+#include "widgets/CaptionWidth.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/Paths.h"
-#include "overview/List.h"
-#include "search/SThread.h"
 #include "search/Walk.h"
-#include "viewer/Main.h"
+#include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/FolderPicker.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -35,8 +34,9 @@ constexpr int RadioMargin = 84;
 
 }  // namespace
 
-TSearchForm::TSearchForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Host(host ? host : dynamic_cast<TImageHost*>(parent))
 {
     SearchForm = this;
     setWindowTitle(QStringLiteral("Bilder suchen"));
@@ -97,7 +97,7 @@ TSearchForm::TSearchForm(QWidget* parent)
     PlaceControls();
     // The designed outer size never gets below 310 x 168; a typical frame takes 16 x 39 of
     // that. The frame keeps its size, the client area scales.
-    setMinimumSize(fileops::Scaled(310 - 16, LayoutScale), fileops::Scaled(168 - 39, LayoutScale));
+    setMinimumSize(widgets::Scaled(310 - 16, LayoutScale), widgets::Scaled(168 - 39, LayoutScale));
 }
 
 TSearchForm::~TSearchForm()
@@ -118,8 +118,9 @@ Control* TSearchForm::Place(Control* control, QRect design, int anchors)
 
 void TSearchForm::FormCreate()
 {
-    if (MainForm)
-        setFont(MainForm->font());
+    // The main window's font, handed down by the window it belongs to.
+    if (parentWidget())
+        setFont(parentWidget()->font());
     for (QLabel* label : {LName, LPath}) {
         QFont bold = label->font();
         bold.setBold(true);
@@ -131,7 +132,7 @@ void TSearchForm::FormCreate()
     // controls their places to each other. The radio buttons share the name field's width
     // at the designed size; the labels have the room above the fields.
     const int radioWidth = (DesignWidth - RadioMargin) / 2;
-    std::vector<fileops::CaptionRoom> rooms = {
+    std::vector<widgets::CaptionRoom> rooms = {
         {CaptionWidth(BSearch, QStringLiteral("Neu &suchen")), BSearch->width()},
         {CaptionWidth(BSearch, QStringLiteral("&Stop")), BSearch->width()},
         {CPFirst->sizeHint().width(), radioWidth},
@@ -143,14 +144,14 @@ void TSearchForm::FormCreate()
         rooms.push_back({CaptionWidth(button, button->text()), button->width()});
     for (const QCheckBox* box : {CSubFolders, CSort})
         rooms.push_back({box->sizeHint().width(), box->width()});
-    LayoutScale = fileops::FormScale(rooms, QFontMetrics(font()).height());
-    ScaledDesign = QSize(fileops::Scaled(DesignWidth, LayoutScale), fileops::Scaled(DesignHeight, LayoutScale));
+    LayoutScale = widgets::FormScale(rooms, QFontMetrics(font()).height());
+    ScaledDesign = QSize(widgets::Scaled(DesignWidth, LayoutScale), widgets::Scaled(DesignHeight, LayoutScale));
     for (Anchored& item : Layout)
-        item.Design = fileops::Scaled(item.Design, LayoutScale);
+        item.Design = widgets::Scaled(item.Design, LayoutScale);
 
     // The labels size themselves to their bold text.
     Place(LName, QRect(QPoint(0, 0), LName->sizeHint()), Left | Top);
-    Place(LPath, QRect(QPoint(0, fileops::Scaled(56, LayoutScale)), LPath->sizeHint()), Left | Top);
+    Place(LPath, QRect(QPoint(0, widgets::Scaled(56, LayoutScale)), LPath->sizeHint()), Left | Top);
 }
 
 void TSearchForm::resizeEvent(QResizeEvent* e)
@@ -186,7 +187,7 @@ void TSearchForm::FormResize()
 {
     // The two radio buttons share the width of the name field: at the designed size,
     // 363 - 84 = 279, / 2 truncates to 139.
-    const int w = (width() - fileops::Scaled(RadioMargin, LayoutScale)) / 2;
+    const int w = (width() - widgets::Scaled(RadioMargin, LayoutScale)) / 2;
     CPFirst->setGeometry(0, CPFirst->y(), w, CPFirst->height());
     CPAny->setGeometry(EName->width() - w, CPAny->y(), w, CPAny->height());
 }
@@ -199,10 +200,12 @@ void TSearchForm::showEvent(QShowEvent* e)
 
 void TSearchForm::FormShow()
 {
-    if (!EPath->text().isEmpty() || !MainForm)
+    if (!EPath->text().isEmpty() || !Host)
         return;
-    const bool haveImage = MainForm->CurrentIndex >= 0 && MainForm->CurrentIndex < MainForm->ImageCount();
-    const QString folder = haveImage ? MainForm->Images[MainForm->CurrentIndex].Folder : MainForm->TargetFolder;
+    const std::vector<imagelist::ImageEntry>& images = Host->ListedImages();
+    const int current = Host->CurrentImage();
+    const bool haveImage = current >= 0 && current < int(images.size());
+    const QString folder = haveImage ? images[size_t(current)].Folder : Host->CopyTarget();
     EPath->setText(search::FolderForDisplay(folder));
 }
 
@@ -243,7 +246,7 @@ void TSearchForm::BSearchClick()
     BCancel->setEnabled(false);
     FileList->clear();
 
-    auto* thread = new TSearchThread(this);
+    auto* thread = new TSearchThread(this, this);
     thread->StartFolder = EPath->text();
     thread->NamePattern = imagelist::AsciiUpper(EName->text());
     thread->AtStart = CPFirst->isChecked();
@@ -256,27 +259,24 @@ void TSearchForm::BSearchClick()
 
 void TSearchForm::BAcceptClick()
 {
+    if (!Host) {
+        accept();
+        return;
+    }
     const int rows = FileList->count();
     if (rows == 0) {
-        MainForm->InstallList({}, 0);
+        Host->InstallList({}, 0);
     } else {
         std::vector<imagelist::ImageEntry> entries;
         FillEntries(entries);
         const QList<QListWidgetItem*> selected = FileList->selectedItems();
         const int row = selected.isEmpty() ? -1 : FileList->row(selected.first());
-        if (CSort->isChecked()) {
-            const imagelist::ImageEntry wanted = row >= 0 ? entries[row] : imagelist::ImageEntry{};
-            MainForm->SortAndInstall(std::move(entries));
-            const auto& images = MainForm->Images;
-            MainForm->CurrentIndex =
-                row >= 0 ? int(std::find(images.begin(), images.end(), wanted) - images.begin()) : 0;
-            if (ListForm)
-                ListForm->FillList();
-        } else {
-            MainForm->InstallList(std::move(entries), std::max(row, 0));
-        }
+        if (CSort->isChecked())
+            Host->InstallSorted(std::move(entries), row);
+        else
+            Host->InstallList(std::move(entries), std::max(row, 0));
     }
-    MainForm->GoToImage(MainForm->CurrentIndex);
+    Host->GoToImage(Host->CurrentImage());
     accept();
 }
 
@@ -294,21 +294,32 @@ void TSearchForm::BBrowseClick()
 {
     // Made at the first use, not with the window: a file dialog starts a thread that lists the
     // working folder and reads the desktop's file types, which would delay the first picture.
-    if (!SetFolderDlg) {
-        SetFolderDlg = new QFileDialog(this, QStringLiteral("Ordner auswählen"));
-        SetFolderDlg->setAcceptMode(QFileDialog::AcceptSave);
-        SetFolderDlg->setFileMode(QFileDialog::AnyFile);
-        // Nothing is ever written to the chosen name, so there is nothing to confirm.
-        SetFolderDlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        SetFolderDlg->setSizeGripEnabled(true);
-    }
-    SetFolderDlg->setDirectory(EPath->text());
-    SetFolderDlg->selectFile(QStringLiteral("Dateiname ist egal"));
-    if (ExecModal(*SetFolderDlg) != QDialog::Accepted || SetFolderDlg->selectedFiles().isEmpty())
+    if (!SetFolderDlg)
+        SetFolderDlg = widgets::MakeFolderPicker(this);
+    const std::optional<QString> chosen = widgets::PickFolderPath(*SetFolderDlg, EPath->text());
+    if (!chosen)
         return;
     // Only the folder of the choice counts; the name was a placeholder.
-    const QString chosen = imagelist::ToHostPath(SetFolderDlg->selectedFiles().first());
-    EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(chosen).Folder));
+    EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(*chosen).Folder));
+}
+
+void TSearchForm::ShowSearchFolder(const QString& folder)
+{
+    Info->setText(folder);
+}
+
+void TSearchForm::AddSearchResults(const QStringList& rows)
+{
+    FileList->addItems(rows);
+}
+
+void TSearchForm::SearchEnded(const QString& info, const QString& searchCaption)
+{
+    Info->setText(info);
+    BSearch->setText(searchCaption);
+    BAccept->setEnabled(true);
+    BCancel->setEnabled(true);
+    Searching = false;
 }
 
 void TSearchForm::EndSearchNow()

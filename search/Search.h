@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imagelist/ImageEntry.h"
+#include "search/SThread.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -16,15 +17,16 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class TSearchThread;
+class TImageHost;
 
 // The modal search window: walks a folder tree for JPEG files by name on a worker thread
 // and takes the results over as the main window's image list.
-class TSearchForm : public QDialog {
+class TSearchForm : public QDialog, public TSearchView {
     Q_OBJECT
 
 public:
-    explicit TSearchForm(QWidget* parent = nullptr);
+    // `host` is the main window that takes the results over; by default the parent, when it is one.
+    explicit TSearchForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
     ~TSearchForm() override;
 
     QLabel* LName = nullptr;
@@ -67,6 +69,11 @@ public:
     // its steps run. For the end of the program, when no event loop will serve the steps.
     void EndSearchNow();
 
+    // The search's reports.
+    void ShowSearchFolder(const QString& folder) override;
+    void AddSearchResults(const QStringList& rows) override;
+    void SearchEnded(const QString& info, const QString& searchCaption) override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -89,6 +96,7 @@ private:
         QRect Design;
         int Anchors;
     };
+    TImageHost* Host;
     std::vector<Anchored> Layout;  // design rectangles at LayoutScale
     QSize ScaledDesign;            // the designed client size at LayoutScale
 };

@@ -1,11 +1,8 @@
 #include "viewer/Main.h"
 
-#include "exif/EXIFView.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
-#include "overview/List.h"
-#include "search/Search.h"
 #include "viewer/Prefetch.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
@@ -200,8 +197,8 @@ bool TMainForm::event(QEvent* e)
 
 void TMainForm::PopupPopup()
 {
-    MList->setChecked(ListForm && ListForm->isVisible());
-    MShowEXIF->setChecked(EXIFForm && EXIFForm->isVisible());
+    MList->setChecked(ListWindow && ListWindow->isVisible());
+    MShowEXIF->setChecked(EXIFWindow && EXIFWindow->isVisible());
     const bool any = ImageCount() > 0;
     MSelect->setEnabled(any);
     MSelect->setChecked(any && CurrentIndex >= 0 && CurrentIndex < ImageCount() && Images[CurrentIndex].Selected);
@@ -226,8 +223,7 @@ void TMainForm::OpenLocation(const QString& path)
         CurrentIndex = imagelist::IndexOfWanted(Images, location.Wanted);
     }
     CountText = imagelist::CountText(ImageCount());
-    if (ListForm)
-        ListForm->FillList();
+    emit ListReplaced();
 }
 
 void TMainForm::ScanFolder(const QString& folder)
@@ -261,16 +257,35 @@ void TMainForm::InstallList(std::vector<imagelist::ImageEntry> images, int curre
     Images = std::move(images);
     CurrentIndex = currentIndex;
     CountText = imagelist::CountText(ImageCount());
-    if (ListForm)
-        ListForm->FillList();
+    emit ListReplaced();
+}
+
+void TMainForm::InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow)
+{
+    const imagelist::ImageEntry wanted = wantedRow >= 0 ? entries[size_t(wantedRow)] : imagelist::ImageEntry{};
+    imagelist::SortByName(entries);
+    const int index = wantedRow >= 0 ? int(std::find(entries.begin(), entries.end(), wanted) - entries.begin()) : 0;
+    InstallList(std::move(entries), index);
+}
+
+void TMainForm::EraseEntry(int index)
+{
+    if (index < 0 || index >= ImageCount())
+        return;
+    Images.erase(Images.begin() + index);
+    const int count = ImageCount();
+    if (index < CurrentIndex)
+        --CurrentIndex;
+    else if (CurrentIndex >= count)
+        CurrentIndex = count - 1;  // -1 once the last entry is gone
+    CountText = imagelist::CountText(count);
 }
 
 void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 {
     imagelist::ModifySelection(Images, keepMarked, markUnmarked);
     update();
-    if (ListForm)
-        ListForm->RepaintList();
+    emit RowsRestyled();
 }
 
 // ---- Rendering ----
@@ -286,8 +301,7 @@ void TMainForm::GoToImage(int index)
     }
     CurrentIndex = std::clamp(index, 0, ImageCount() - 1);
     RenderImage(Images[CurrentIndex].FullPath());
-    if (ListForm)
-        ListForm->SelectRow(CurrentIndex);
+    emit CurrentRowChanged(CurrentIndex);
     repaint();
     PrefetchNext();
 }
@@ -324,10 +338,8 @@ void TMainForm::StepToImage(int index)
     // The step as GoToImage makes it; only the picture follows later.
     CurrentIndex = target;
     CurrentFile = Images[target].FullPath();
-    if (EXIFForm)
-        EXIFForm->UpdateInfo();
-    if (ListForm)
-        ListForm->SelectRow(CurrentIndex);
+    emit RenderedFileChanged();
+    emit CurrentRowChanged(CurrentIndex);
     WaitingForPicture = true;
     // Keys that are already waiting come before this posted call, so a burst starts one
     // render, for the picture it ends on.
@@ -373,8 +385,7 @@ void TMainForm::ShowWaitingPicture()
 void TMainForm::RenderImage(const QString& path)
 {
     CurrentFile = path;
-    if (EXIFForm)
-        EXIFForm->UpdateInfo();
+    emit RenderedFileChanged();
     if (path.isEmpty()) {
         DrawLogo();
         return;
@@ -530,14 +541,14 @@ void TMainForm::MNextImageClick()
 
 void TMainForm::MListClick()
 {
-    if (ListForm)
-        ListForm->setVisible(!ListForm->isVisible());
+    if (ListWindow)
+        ListWindow->setVisible(!ListWindow->isVisible());
 }
 
 void TMainForm::MShowEXIFClick()
 {
-    if (EXIFForm)
-        EXIFForm->setVisible(!EXIFForm->isVisible());
+    if (EXIFWindow)
+        EXIFWindow->setVisible(!EXIFWindow->isVisible());
 }
 
 void TMainForm::MReOpenClick()
@@ -576,8 +587,8 @@ void TMainForm::MReOpenClick()
 
 void TMainForm::MSearchClick()
 {
-    if (SearchForm)
-        ExecModal(*SearchForm);
+    if (SearchWindow)
+        ExecModal(*SearchWindow);
 }
 
 void TMainForm::MSelectClick()
@@ -586,8 +597,7 @@ void TMainForm::MSelectClick()
         return;
     Images[CurrentIndex].Selected = !Images[CurrentIndex].Selected;
     update();
-    if (ListForm)
-        ListForm->RepaintList();
+    emit RowsRestyled();
 }
 
 void TMainForm::MSelectAllClick()
@@ -667,8 +677,7 @@ void TMainForm::MFullPathClick()
 {
     FullPath = !FullPath;
     update();
-    if (ListForm)
-        ListForm->RepaintList();
+    emit RowsRestyled();
 }
 
 void TMainForm::MSelectedOnlyClick()

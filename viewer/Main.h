@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imagelist/ImageEntry.h"
+#include "viewer/ImageHost.h"
 
 #include <QImage>
 #include <QKeySequence>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QFileDialog;
 class QMenu;
 class QPainter;
@@ -22,8 +24,9 @@ enum class DecodeMode;
 }
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
-// picture that every paint copies.
-class TMainForm : public QWidget {
+// picture that every paint copies. The tool windows see it only as a TImageHost and hear
+// from it only through its signals, which CreateWindows connects.
+class TMainForm : public QWidget, public TImageHost {
     Q_OBJECT
 
 public:
@@ -56,8 +59,20 @@ public:
 
     [[nodiscard]] int ImageCount() const { return int(Images.size()); }
 
+    // The windows this one shows and checks; handed over by CreateWindows, null in tests
+    // that build the main window alone.
+    QWidget* ListWindow = nullptr;
+    QWidget* EXIFWindow = nullptr;
+    QDialog* SearchWindow = nullptr;
+
+    [[nodiscard]] const std::vector<imagelist::ImageEntry>& ListedImages() const override { return Images; }
+    [[nodiscard]] int CurrentImage() const override { return CurrentIndex; }
+    [[nodiscard]] QString RenderedFile() const override { return CurrentFile; }
+    [[nodiscard]] bool ShowsFullPath() const override { return FullPath; }
+    [[nodiscard]] QString CopyTarget() const override { return TargetFolder; }
+
     // Makes the entry at the clamped index current, renders it and repaints at once.
-    void GoToImage(int index);
+    void GoToImage(int index) override;
     // What a navigation key does: makes the step at once, but shows the picture only once it
     // is rendered, in the background, after the keys already waiting have made their steps.
     // A picture rendered ahead shows at once.
@@ -78,7 +93,9 @@ public:
     void SortAndInstall(std::vector<imagelist::ImageEntry> entries);
     // Makes `images` the list as they stand, sets CurrentIndex, rebuilds CountText and
     // refills the overview. Does not display anything.
-    void InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex);
+    void InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
+    void InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
+    void EraseEntry(int index) override;
 
     bool ConfirmOperation(const QString& verb);
     void TransferSelection(bool move);
@@ -92,7 +109,7 @@ public:
     void MShowEXIFClick();
     void MReOpenClick();
     void MSearchClick();
-    void MSelectClick();
+    void MSelectClick() override;
     void MRemoveClick();
     void MSelectAllClick();
     void MSelectNoneClick();
@@ -105,7 +122,7 @@ public:
     void MZoomClick();
     void MShowStatusClick();
     void MNiceTextClick();
-    void MFullPathClick();
+    void MFullPathClick() override;
     void MSelectedOnlyClick();
     void MQualityClick();
     void MRedrawClick();
@@ -149,6 +166,16 @@ public:
     // what the user chose last.
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveListDlg = nullptr;
+
+signals:
+    // The list was replaced: the overview rebuilds its rows.
+    void ListReplaced();
+    // Entry `index` became current: the overview selects its row.
+    void CurrentRowChanged(int index);
+    // Marks or the path display changed: the overview repaints its rows.
+    void RowsRestyled();
+    // CurrentFile changed: the EXIF window reads it anew.
+    void RenderedFileChanged();
 
 protected:
     bool event(QEvent* e) override;

@@ -5,14 +5,16 @@
 #include "fileops/Prompts.h"
 #include "fileops/Transfer.h"
 #include "imagelist/Paths.h"
-#include "overview/List.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/FolderPicker.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRadioButton>
+
+#include <memory>
 
 namespace {
 
@@ -33,18 +35,8 @@ std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
 {
     if (fileops::PromptOverrides.PickPath)
         return fileops::PromptOverrides.PickPath(startFolder);
-    // A save dialog serves as the folder picker: the user opens the folder and confirms any
-    // name, which is then thrown away. So it must never ask whether to replace a file.
-    QFileDialog dialog(parent, QStringLiteral("Ordner auswählen"));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setSizeGripEnabled(true);
-    dialog.setDirectory(startFolder);
-    dialog.selectFile(QStringLiteral("Dateiname ist egal"));
-    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return imagelist::ToHostPath(dialog.selectedFiles().first());
+    const std::unique_ptr<QFileDialog> picker(widgets::MakeFolderPicker(parent));
+    return widgets::PickFolderPath(*picker, startFolder);
 }
 
 fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString& sourceName, const QString& fileName)
@@ -80,8 +72,7 @@ bool TMainForm::ConfirmOperation(const QString& verb)
         // With nothing marked, the named image becomes the marked one the command works on.
         Images[size_t(confirmation.NamedIndex)].Selected = true;
         update();
-        if (ListForm)
-            ListForm->RepaintList();
+        emit RowsRestyled();
     }
     return true;
 }
@@ -97,8 +88,8 @@ void TMainForm::TransferSelection(bool move)
     };
     const fileops::TransferResult result = fileops::TransferMarked(Images, TargetFolder, move, hooks);
     // Moved entries now name their new place.
-    if (move && result.Done > 0 && ListForm)
-        ListForm->FillList();
+    if (move && result.Done > 0)
+        emit ListReplaced();
     StatusMessage = fileops::TransferMessage(result, move);
     update();
 }

@@ -1,5 +1,5 @@
 #include "exif/EXIFView.h"
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 
 #include "viewer/Main.h"
 
@@ -134,9 +134,9 @@ void ExifViewTest::LayoutGrowsWithTheFont()
         const int lineHeight = QFontMetrics(form.font()).height();
         const double scale = form.LayoutScale;
         QCOMPARE(scale, std::max(1.0, lineHeight / 13.0));
-        QCOMPARE(form.size(), QSize(fileops::Scaled(233, scale), fileops::Scaled(271, scale)));
-        QCOMPARE(form.Info->geometry(), QRect(0, fileops::Scaled(43, scale), form.width(),
-                                              form.height() - fileops::Scaled(43, scale)));
+        QCOMPARE(form.size(), QSize(widgets::Scaled(233, scale), widgets::Scaled(271, scale)));
+        QCOMPARE(form.Info->geometry(), QRect(0, widgets::Scaled(43, scale), form.width(),
+                                              form.height() - widgets::Scaled(43, scale)));
         QVERIFY(form.LCamera->y() - form.LDateTime->y() >= lineHeight);
         QVERIFY(form.LSettings->y() - form.LCamera->y() >= lineHeight);
         QVERIFY(form.Info->y() >= form.LSettings->y() + lineHeight);

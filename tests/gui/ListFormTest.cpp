@@ -1,9 +1,11 @@
 #include "overview/List.h"
 
-#include "fileops/FormScale.h"
+#include "app/Windows.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "support/TestJpeg.h"
+#include "viewer/ImageHost.h"
 #include "viewer/Main.h"
 
 #include <QDir>
@@ -19,14 +21,14 @@
 
 namespace {
 
-// A folder of tiny JPEGs named as given, and the main window and overview opened on it.
+// A folder of tiny JPEGs named as given, and the windows of the run opened on it.
 struct Viewer {
     explicit Viewer(const QStringList& names)
     {
         for (const QString& name : names)
             testsupport::WriteFile(Dir.filePath(name), testsupport::MakeSolidJpeg(8, 8, Qt::blue));
-        Main = std::make_unique<TMainForm>(Dir.path());
-        List = std::make_unique<TListForm>();
+        Main.reset(CreateWindows(Dir.path()));
+        List = ListForm;
     }
 
     [[nodiscard]] QStringList Names() const
@@ -45,14 +47,39 @@ struct Viewer {
 
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TListForm> List;
+    TListForm* List = nullptr;  // owned by Main
 };
 
 // The gap between the widest name and the grey path: 38 at the designed size.
 int Gap(const Viewer& viewer)
 {
-    return fileops::Scaled(38, viewer.List->LayoutScale);
+    return widgets::Scaled(38, viewer.List->LayoutScale);
 }
+
+// A main window stand-in that records what the overview asks of it.
+struct RecordingHost : TImageHost {
+    const std::vector<imagelist::ImageEntry>& ListedImages() const override { return Images; }
+    int CurrentImage() const override { return Current; }
+    QString RenderedFile() const override { return {}; }
+    bool ShowsFullPath() const override { return false; }
+    QString CopyTarget() const override { return {}; }
+    void GoToImage(int index) override { Asked.append(u"GoToImage %1"_qs.arg(index)); }
+    void MSelectClick() override { Asked.append(u"MSelectClick"_qs); }
+    void MFullPathClick() override { Asked.append(u"MFullPathClick"_qs); }
+    void EraseEntry(int index) override
+    {
+        Asked.append(u"EraseEntry %1"_qs.arg(index));
+        Images.erase(Images.begin() + index);
+        Current = std::min(Current, int(Images.size()) - 1);
+    }
+    void InstallList(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"InstallList"_qs); }
+    void InstallSorted(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"InstallSorted"_qs); }
+
+    std::vector<imagelist::ImageEntry> Images{{u"/p/"_qs, u"a.jpg"_qs, false}, {u"/p/"_qs, u"b.jpg"_qs, false},
+                                              {u"/p/"_qs, u"c.jpg"_qs, false}};
+    int Current = 2;
+    QStringList Asked;
+};
 
 const QStringList FiveImages = {u"a.jpg"_qs, u"b.jpg"_qs, u"c.jpg"_qs, u"d.jpg"_qs, u"e.jpg"_qs};
 
@@ -72,7 +99,7 @@ private slots:
         QVERIFY(viewer.List->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!viewer.List->isVisible());
         QCOMPARE(viewer.List->font(), viewer.Main->font());
-        QCOMPARE(ListForm, viewer.List.get());
+        QCOMPARE(ListForm, viewer.List);
     }
 
     void EmptyListHasNoRowsAndKeysDoNothing()
@@ -162,6 +189,25 @@ private slots:
         QCOMPARE(viewer.SelectedRow(), wantCurrent);
         if (wantCurrent >= 0)
             QCOMPARE(viewer.Main->CurrentFile, viewer.Main->Images[std::size_t(wantCurrent)].FullPath());
+    }
+
+    // The overview changes no list itself: it asks the main window to drop the entry, keeps
+    // its rows in step and shows what is current then.
+    void RemoveCurrentAsksTheMainWindow()
+    {
+        RecordingHost host;
+        TListForm list(nullptr, &host);
+        QCOMPARE(list.Model->rowCount(), 3);
+        list.RemoveCurrent();
+        QCOMPARE(host.Asked, (QStringList{u"EraseEntry 2"_qs, u"GoToImage 1"_qs}));
+        QCOMPARE(list.Model->rowCount(), 2);
+        QCOMPARE(list.ListBox->currentIndex().row(), 1);
+
+        // The keys for marking and the path display are asked for, too.
+        host.Asked.clear();
+        QTest::keyClick(list.ListBox, Qt::Key_Space);
+        QTest::keyClick(list.ListBox, Qt::Key_P);
+        QCOMPARE(host.Asked, (QStringList{u"MSelectClick"_qs, u"MFullPathClick"_qs}));
     }
 
     void RemovingTheWidestNameKeepsThePathColumn()
@@ -276,9 +322,9 @@ private slots:
             TListForm list(viewer.Main.get());
             const QFontMetrics metrics(list.font());
             const double scale = list.LayoutScale;
-            QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= fileops::Scaled(21, scale),
+            QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= widgets::Scaled(21, scale),
                      qPrintable(QString::number(pixels)));
-            QVERIFY(metrics.horizontalAdvance(u"•"_qs) <= fileops::Scaled(30, scale) - fileops::Scaled(23, scale));
+            QVERIFY(metrics.horizontalAdvance(u"•"_qs) <= widgets::Scaled(30, scale) - widgets::Scaled(23, scale));
             QVERIFY(list.RowHeight >= metrics.height() + 1);
             if (metrics.height() <= 13 && metrics.horizontalAdvance(u"999"_qs) <= 21 &&
                 metrics.horizontalAdvance(u"•"_qs) <= 7) {
@@ -287,7 +333,7 @@ private slots:
             }
         }
         // Each window above cleared the global pointer when it went.
-        ListForm = viewer.List.get();
+        ListForm = viewer.List;
     }
 
     void RowNumberIsCutToThreeCharacters_data()
@@ -331,8 +377,8 @@ private slots:
         const QImage marked = draw(1);
         const QImage past = draw(2);
         // Between the number, which ends at 21, and the text at 30 (at the designed size).
-        const int markFrom = fileops::Scaled(21, viewer.List->LayoutScale) + 1;
-        const int markTo = fileops::Scaled(30, viewer.List->LayoutScale) - 1;
+        const int markFrom = widgets::Scaled(21, viewer.List->LayoutScale) + 1;
+        const int markTo = widgets::Scaled(30, viewer.List->LayoutScale) - 1;
         QVERIFY(!inkBetween(unmarked, markFrom, markTo));
         QVERIFY(inkBetween(marked, markFrom, markTo));
         QVERIFY(inkBetween(unmarked, 0, markFrom));  // the number

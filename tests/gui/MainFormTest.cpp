@@ -1,3 +1,4 @@
+#include "app/Windows.h"
 #include "exif/EXIFView.h"
 #include "overview/List.h"
 #include "search/Search.h"
@@ -30,9 +31,10 @@ private:
     QString Folder;  // five pictures, 1.jpg ... 5.jpg, each of another colour
 
     // A main window on the folder, shown and active so its keys work.
-    std::unique_ptr<TMainForm> Open(const QString& location)
+    // The main window alone, or with the windows of the run as the program makes them.
+    std::unique_ptr<TMainForm> Open(const QString& location, bool allWindows = false)
     {
-        auto form = std::make_unique<TMainForm>(location);
+        std::unique_ptr<TMainForm> form(allWindows ? CreateWindows(location) : new TMainForm(location));
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -338,9 +340,9 @@ private slots:
 
     void windowKeysOpenTheirWindows()
     {
-        auto form = Open(Folder);
-        auto* list = new TListForm(form.get());
-        auto* exif = new TEXIFForm(form.get());
+        auto form = Open(Folder, true);
+        QWidget* list = ListForm;
+        QWidget* exif = EXIFForm;
         struct Case {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -361,8 +363,6 @@ private slots:
             form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
         }
-        delete exif;
-        delete list;
     }
 
     // Tab and Backspace reach their commands although widgets use them for focus and editing.
@@ -376,8 +376,8 @@ private slots:
     void tabAndBackspaceOpenTheirDialogs()
     {
         QFETCH(int, key);
-        auto form = Open(Folder);
-        auto* search = new TSearchForm(form.get());
+        auto form = Open(Folder, true);
+        QDialog* search = SearchForm;
         QWidget* shown = nullptr;
         testsupport::OnModal([&](QWidget* modal) {
             shown = modal;
@@ -388,7 +388,6 @@ private slots:
             QCOMPARE(shown, static_cast<QWidget*>(search));
         else
             QVERIFY(qobject_cast<QFileDialog*>(shown));
-        delete search;
     }
 
     void rightButtonOpensTheMenuOtherMouseActionsDoNothing()

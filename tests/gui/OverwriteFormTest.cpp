@@ -1,6 +1,6 @@
 #include "fileops/Overwrite.h"
 
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 #include "support/ClippedCaptions.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -28,7 +28,7 @@ fileops::RandomIndex FixedDraws()
 // The client width of a view with the given designed outer width, at the form's scale.
 int ClientWidth(const TOverwriteForm& form, int outerWidth)
 {
-    return fileops::Scaled(outerWidth - TOverwriteForm::FrameWidth, form.LayoutScale);
+    return widgets::Scaled(outerWidth - TOverwriteForm::FrameWidth, form.LayoutScale);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ private:
             Main->setFont(font);
         }
         Form.reset();
-        Form = std::make_unique<TOverwriteForm>();
+        Form = std::make_unique<TOverwriteForm>(Main.get());
         Form->RandomIndex = FixedDraws();
         Main->setFont(saved);
     }
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(testsupport::WriteFile(Source.filePath(QStringLiteral("bild.jpg")), QByteArray(999, 'y')));
         Main = std::make_unique<TMainForm>(Source.path());
         Main->TargetFolder = Target.path() + u'/';
-        Form = std::make_unique<TOverwriteForm>();
+        Form = std::make_unique<TOverwriteForm>(Main.get());
         Form->RandomIndex = FixedDraws();
     }
 
@@ -87,7 +87,7 @@ private slots:
     {
         QCOMPARE(OverwriteForm, Form.get());
         QCOMPARE(Form->width(), ClientWidth(*Form, 285));
-        QCOMPARE(Form->height(), fileops::Scaled(274, Form->LayoutScale));
+        QCOMPARE(Form->height(), widgets::Scaled(274, Form->LayoutScale));
         Open(QStringLiteral("bild.jpg"));
         QCOMPARE(Form->windowTitle(), QStringLiteral("bild.jpg"));
         QVERIFY(Form->MCreateSuffix->isChecked());
@@ -220,13 +220,13 @@ private slots:
         const double scale = Form->LayoutScale;
         QVERIFY2(scale >= QFontMetrics(Form->font()).height() / 13.0, qPrintable(QString::number(scale)));
         // The whole design grows by the one factor.
-        QCOMPARE(Form->MCreateSuffix->geometry(), fileops::Scaled(QRect(4, 152, 181, 17), scale));
-        QCOMPARE(Form->BExtend->geometry(), fileops::Scaled(QRect(188, 150, 75, 21), scale));
-        QCOMPARE(Form->BShowDest->geometry(), fileops::Scaled(QRect(216, 28, 59, 17), scale));
-        QCOMPARE(Form->LDestName->geometry(), fileops::Scaled(QRect(10, 16, 267, 13), scale));
-        QCOMPARE(Form->SettingsBox->geometry(), fileops::Scaled(QRect(284, 0, 209, 245), scale));
-        QCOMPARE(Form->CSuffixLength->geometry(), fileops::Scaled(QRect(69, 80, 15, 21), scale));
-        QCOMPARE(Form->BGenerate->geometry(), fileops::Scaled(QRect(8, 216, 193, 21), scale));
+        QCOMPARE(Form->MCreateSuffix->geometry(), widgets::Scaled(QRect(4, 152, 181, 17), scale));
+        QCOMPARE(Form->BExtend->geometry(), widgets::Scaled(QRect(188, 150, 75, 21), scale));
+        QCOMPARE(Form->BShowDest->geometry(), widgets::Scaled(QRect(216, 28, 59, 17), scale));
+        QCOMPARE(Form->LDestName->geometry(), widgets::Scaled(QRect(10, 16, 267, 13), scale));
+        QCOMPARE(Form->SettingsBox->geometry(), widgets::Scaled(QRect(284, 0, 209, 245), scale));
+        QCOMPARE(Form->CSuffixLength->geometry(), widgets::Scaled(QRect(69, 80, 15, 21), scale));
+        QCOMPARE(Form->BGenerate->geometry(), widgets::Scaled(QRect(8, 216, 193, 21), scale));
         QVERIFY(Form->LDestName->height() >= QFontMetrics(Form->LDestName->font()).height());
 
         Open(QStringLiteral("bild.jpg"));

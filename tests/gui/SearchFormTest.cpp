@@ -1,6 +1,6 @@
 #include "search/Search.h"
 
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "search/HandOver.h"
 #include "search/SThread.h"
@@ -79,8 +79,8 @@ private:
     // Makes the window anew under a main window font of `pixelSize` (0: the font it has).
     void Recreate(int pixelSize);
     // A designed length or rectangle at the window's scale.
-    [[nodiscard]] int S(int designed) const { return fileops::Scaled(designed, Form->LayoutScale); }
-    [[nodiscard]] QRect S(const QRect& designed) const { return fileops::Scaled(designed, Form->LayoutScale); }
+    [[nodiscard]] int S(int designed) const { return widgets::Scaled(designed, Form->LayoutScale); }
+    [[nodiscard]] QRect S(const QRect& designed) const { return widgets::Scaled(designed, Form->LayoutScale); }
     // Starts a search from the window's fields and waits for its final report.
     void Search(const QString& name, const QString& folder, bool atStart = true);
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace fileops {
+namespace widgets {
 
 // The dialogs were laid out for an 11-px font, whose lines are 13 px high.
 inline constexpr int DesignLineHeight = 13;
@@ -29,4 +29,4 @@ struct CaptionRoom {
 // that touch or line up in the design still do: at 1.5, {188, 150, 75, 21} -> {282, 225, 113, 32}.
 [[nodiscard]] QRect Scaled(const QRect& designed, double scale);
 
-}  // namespace fileops
+}  // namespace widgets

@@ -1,12 +1,12 @@
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using fileops::CaptionRoom;
-using fileops::FormScale;
-using fileops::Scaled;
+using widgets::CaptionRoom;
+using widgets::FormScale;
+using widgets::Scaled;
 
 TEST(FormScale, StaysAtOneWhileEverythingFits)
 {

@@ -1,9 +1,9 @@
-#include "fileops/FormScale.h"
+#include "widgets/FormScale.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace fileops {
+namespace widgets {
 
 double FormScale(std::span<const CaptionRoom> captions, int lineHeight)
 {
@@ -30,4 +30,4 @@ QRect Scaled(const QRect& designed, double scale)
             Scaled(designed.y() + designed.height(), scale) - top};
 }
 
-}  // namespace fileops
+}  // namespace widgets

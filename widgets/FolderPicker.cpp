@@ -1,0 +1,29 @@
+#include "widgets/FolderPicker.h"
+
+#include "imagelist/Paths.h"
+#include "viewer/WindowKeys.h"
+
+#include <QFileDialog>
+
+namespace widgets {
+
+QFileDialog* MakeFolderPicker(QWidget* parent)
+{
+    auto* picker = new QFileDialog(parent, QStringLiteral("Ordner auswählen"));
+    picker->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setFileMode(QFileDialog::AnyFile);
+    picker->setSizeGripEnabled(true);
+    return picker;
+}
+
+std::optional<QString> PickFolderPath(QFileDialog& picker, const QString& startFolder)
+{
+    picker.setDirectory(startFolder);
+    picker.selectFile(QStringLiteral("Dateiname ist egal"));
+    if (ExecModal(picker) != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return std::nullopt;
+    return imagelist::ToHostPath(picker.selectedFiles().first());
+}
+
+}  // namespace widgets

@@ -4,8 +4,8 @@
 //   startup_bench [WxH of the photo] [rounds]
 // prints orvalune_ms=... bare_ms=... render_ms=... ratio=orvalune/(bare+render)
 //
-// The child processes are this program again: "bare", "orvalune PHOTO" (the windows made as
-// the program's entry makes them) and "render PHOTO". The first two print the monotonic clock
+// The child processes are this program again: "bare", "orvalune PHOTO" (the windows made by
+// CreateWindows, the function the program's entry uses) and "render PHOTO". The first two print the monotonic clock
 // when their first paint of the main window has ended; the parent took it before starting them.
 
 #include "app/Windows.h"
@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -80,9 +81,13 @@ int Orvalune(int argc, char** argv, const QString& photo)
     // As the program's entry does it.
     FirstPaintApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
+    QTemporaryDir noSettings;
+    if (noSettings.isValid())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
     TMainForm* mainForm = CreateWindows(photo);
     app.Watched = mainForm;
     mainForm->show();

@@ -308,10 +308,9 @@ void TMainForm::GoToImage(int index)
 
 void TMainForm::PrefetchNext()
 {
-    if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly)) {
+    // Nothing to poll for until a key steps onto a picture that is not ready yet.
+    if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly))
         Ahead->Start(Images[*next].FullPath(), DecodeModeNow(), ZoomToScreen, Logo, BackBuffer.size());
-        WaitingPoll->start();
-    }
 }
 
 int TMainForm::BackgroundRenders() const

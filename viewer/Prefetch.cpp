@@ -6,24 +6,9 @@
 
 #include <chrono>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace viewer {
 
 namespace {
-
-long CurrentThreadId()
-{
-#ifdef Q_OS_LINUX
-    return long(syscall(SYS_gettid));
-#else
-    return 0;
-#endif
-}
 
 template <typename T>
 bool Finished(const std::future<T>& future)
@@ -40,11 +25,7 @@ Prefetcher::~Prefetcher()
 
 void Prefetcher::Abandon()
 {
-    Waiting = false;
-    if (Running.valid()) {
-        Drop(*Flag);
-        Dropped.push_back({std::move(Running), std::move(Flag)});
-    }
+    DropRunning();
     for (Abandoned& job : Dropped)
         job.Running.wait();
     Dropped.clear();
@@ -58,66 +39,45 @@ Prefetcher::FileStamp Prefetcher::StampOf(const QString& path)
     return {info.size(), info.lastModified()};
 }
 
+void Prefetcher::DropRunning()
+{
+    if (!Running.valid())
+        return;
+    *Flag = true;
+    Dropped.push_back({std::move(Running), std::move(Flag)});
+}
+
 void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen)
 {
     const Request request{path, mode, zoomToScreen, screen};
-    if ((Running.valid() || Waiting) && Pending == request)
+    if (Running.valid() && Pending == request)
         return;
-    if (Running.valid()) {
-        Drop(*Flag);
-        Dropped.push_back({std::move(Running), std::move(Flag)});
-    }
-    Pending = request;
-    PendingLogo = logo;
-    Waiting = true;
+    DropRunning();
     Reap();
-    if (SlotFree())
-        Launch();
-}
-
-void Prefetcher::Drop(JobState& job)
-{
-    job.Abandoned = true;
-    // Linux gives every thread its own nice value: the abandoned decode yields to the others.
-#ifdef Q_OS_LINUX
-    if (const long thread = job.Thread)
-        setpriority(PRIO_PROCESS, id_t(thread), 19);
-#endif
-}
-
-void Prefetcher::Launch()
-{
-    Waiting = false;
+    Pending = request;
     ++StartedCount;
-    Flag = std::make_shared<JobState>();
-    Running = std::async(std::launch::async, [request = Pending, logo = PendingLogo, flag = Flag] {
+    Flag = std::make_shared<CancelFlag>(false);
+    Running = std::async(std::launch::async, [request, logo, flag = Flag] {
         Result result;
-        // Either the requester sees the id and lowers the priority, or this sees the flag.
-        flag->Thread = CurrentThreadId();
-        if (flag->Abandoned)
+        if (*flag)
             return result;
         // Taken before decoding: a file that changes meanwhile no longer matches afterwards.
         result.Stamp = StampOf(request.Path);
         result.Render.Buffer = QImage(request.Screen, QImage::Format_RGB32);
         if (result.Render.Buffer.isNull())
             return result;
-        result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo,
-                                                     result.Render.Buffer, &flag->Abandoned);
-        if (flag->Abandoned)
-            result.Render.Buffer = QImage();  // half drawn, or the logo in place of the picture
+        result.Render.SizeText =
+            RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo, result.Render.Buffer, flag.get());
+        // Half drawn, or the logo in place of the picture: never handed over.
+        if (*flag)
+            result.Render = {};
         return result;
     });
-    PendingLogo = QImage();
 }
 
 void Prefetcher::Reap()
 {
     std::erase_if(Dropped, [](const Abandoned& job) { return Finished(job.Running); });
-}
-
-bool Prefetcher::SlotFree() const
-{
-    return std::ssize(Dropped) + (Running.valid() ? 1 : 0) < MaxRunning;
 }
 
 bool Prefetcher::Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
@@ -128,18 +88,12 @@ bool Prefetcher::Ready(const QString& path, DecodeMode mode, bool zoomToScreen, 
 bool Prefetcher::Poll()
 {
     Reap();
-    if (Waiting && SlotFree())
-        Launch();
-    return Waiting || (Running.valid() && !Finished(Running));
+    return Running.valid() && !Finished(Running);
 }
 
 std::optional<ScreenRender> Prefetcher::Take(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
 {
-    if (!(Pending == Request{path, mode, zoomToScreen, screen}))
-        return std::nullopt;
-    // The caller renders it itself now.
-    Waiting = false;
-    if (!Running.valid())
+    if (!Running.valid() || !(Pending == Request{path, mode, zoomToScreen, screen}))
         return std::nullopt;
     Result result = Running.get();
     if (result.Render.Buffer.isNull() || !(result.Stamp == StampOf(path)))

@@ -7,7 +7,6 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -27,10 +26,9 @@ struct ScreenRender {
 // while the file is unchanged.
 //
 // A new request abandons a render for other arguments that still runs: its decode is told to
-// stop and ends within a row of blocks, at the lowest priority meanwhile so that it leaves the
-// processor to the wanted one; its picture is dropped. At most
-// three renders run at once, so a long burst of requests cannot pile up decodes; a request
-// that finds them all busy starts as soon as one has ended (Poll).
+// stop and ends within a row of blocks, and its picture is dropped. That is cheap enough that a
+// burst of requests needs neither a limit on running renders nor a lower priority for the
+// abandoned ones: each request starts at once.
 class Prefetcher {
 public:
     Prefetcher() = default;
@@ -38,15 +36,15 @@ public:
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
-    // Starts rendering `path` in the background, unless exactly that render runs, waits or
-    // is done already. Never waits for a render.
+    // Starts rendering `path` in the background, unless exactly that render runs or is done
+    // already. Never waits for a render.
     void Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen);
 
     // Whether the render for exactly these arguments has finished, so that Take returns at once.
     [[nodiscard]] bool Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const;
 
-    // Forgets abandoned renders that have ended and starts a request that waited for them.
-    // True while a render for the current request still runs or waits.
+    // Forgets abandoned renders that have ended. True while the render for the current request
+    // still runs.
     bool Poll();
 
     // The render started for exactly these arguments, once finished (waits for it while it
@@ -80,30 +78,19 @@ private:
         ScreenRender Render;
         FileStamp Stamp;
     };
-    // What a render and its requester share: whether it is still wanted (checked before the
-    // decode begins and by the decode itself) and the system's id of the thread that runs it,
-    // 0 until it runs.
-    struct JobState {
-        CancelFlag Abandoned = false;
-        std::atomic<long> Thread = 0;
-    };
-    using AbandonFlag = std::shared_ptr<JobState>;
+    // Whether a render is still wanted, shared with the render: checked before the decode
+    // begins and by the decode itself.
+    using AbandonFlag = std::shared_ptr<CancelFlag>;
     struct Abandoned {
         std::future<Result> Running;
         AbandonFlag Flag;
     };
 
     static FileStamp StampOf(const QString& path);
-    static void Drop(JobState& job);
-    void Launch();
+    void DropRunning();
     void Reap();
-    [[nodiscard]] bool SlotFree() const;
-
-    static constexpr int MaxRunning = 3;
 
     Request Pending;
-    QImage PendingLogo;
-    bool Waiting = false;  // Pending is asked for but not started: no slot was free
     std::future<Result> Running;
     AbandonFlag Flag;
     std::vector<Abandoned> Dropped;

@@ -121,12 +121,10 @@ TEST(Prefetcher, ANewRequestAbandonsTheRunningOneAndNeverWaitsForIt)
     viewer::Prefetcher ahead;
     for (const QString& path : paths)
         ahead.Start(path, DecodeMode::Fast, true, Logo(), {200, 150});
-    // Asking again for the render that runs or waits for a slot starts nothing new.
-    const int started = ahead.RendersStarted();
+    // Every request started at once; asking again for the render that runs starts nothing new.
+    EXPECT_EQ(ahead.RendersStarted(), 4);
     ahead.Start(paths[3], DecodeMode::Fast, true, Logo(), {200, 150});
-    EXPECT_EQ(ahead.RendersStarted(), started);
-    EXPECT_LE(started, 4);
-    // The last request runs at once or once an abandoned render has ended.
+    EXPECT_EQ(ahead.RendersStarted(), 4);
     for (int i = 0; i < 2000 && !ahead.Ready(paths[3], DecodeMode::Fast, true, {200, 150}); ++i) {
         ahead.Poll();
         QThread::msleep(1);
@@ -137,4 +135,29 @@ TEST(Prefetcher, ANewRequestAbandonsTheRunningOneAndNeverWaitsForIt)
     ASSERT_TRUE(ready);
     QString sizeText;
     EXPECT_EQ(ready->Buffer, DirectRender(paths[3], DecodeMode::Fast, true, {200, 150}, &sizeText));
+}
+
+TEST(Prefetcher, AskingAgainAfterAnAbandonGetsAWholeNewRender)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.jpg");
+    const QString b = dir.filePath("b.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(a, testsupport::MakeJpeg(testsupport::GradientImage(1600, 1200))));
+    ASSERT_TRUE(testsupport::WriteFile(b, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
+    viewer::Prefetcher ahead;
+    // Back and forth, as keys do: the first render of a.jpg is abandoned half way, and what is
+    // handed over is the whole picture of the second one, never the cut-off first.
+    for (int round = 0; round < 5; ++round) {
+        ahead.Start(a, DecodeMode::Quality, true, Logo(), {320, 240});
+        QThread::msleep(round);
+        ahead.Start(b, DecodeMode::Quality, true, Logo(), {320, 240});
+        ahead.Start(a, DecodeMode::Quality, true, Logo(), {320, 240});
+        const std::optional<viewer::ScreenRender> ready = ahead.Take(a, DecodeMode::Quality, true, {320, 240});
+        ASSERT_TRUE(ready);
+        QString sizeText;
+        EXPECT_EQ(ready->Buffer, DirectRender(a, DecodeMode::Quality, true, {320, 240}, &sizeText));
+        EXPECT_EQ(ready->SizeText, sizeText);
+        EXPECT_FALSE(ahead.Take(b, DecodeMode::Quality, true, {320, 240}));
+    }
+    EXPECT_EQ(ahead.RendersStarted(), 15);
 }

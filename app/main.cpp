@@ -1,6 +1,6 @@
+#include "viewer/Main.h"
 #include "app/Windows.h"
 #include "exif/ExifDump.h"
-#include "viewer/Main.h"
 #include "viewer/ScreenPicture.h"
 
 #include <QApplication>
@@ -9,11 +9,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -26,8 +26,8 @@ namespace {
 bool WantsHeadlessMode(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--render") == 0 || std::strcmp(argv[i], "--exif") == 0 ||
-            std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        if (std::strcmp(argv[i], "--render") == 0 || std::strcmp(argv[i], "--exif") == 0
+            || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return true;
     }
     return false;
@@ -55,8 +55,8 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
     // Through QSaveFile, unbuffered: QImage::save on a path reports success even when the
     // file could not be written whole (disk full, size limit), and leaves the cut-off file.
     QSaveFile picture(out);
-    if (!picture.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !buffer.save(&picture, "PNG") ||
-        !picture.commit()) {
+    if (!picture.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !buffer.save(&picture, "PNG")
+        || !picture.commit()) {
         std::fprintf(stderr, "orvalune: cannot write %s\n", qPrintable(out));
         return 1;
     }
@@ -104,8 +104,8 @@ int main(int argc, char** argv)
                                           QStringLiteral("Do not enlarge small pictures in --render."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file written by --render."),
                                        QStringLiteral("OUT.png"));
-    const QCommandLineOption exifOption(QStringLiteral("exif"),
-                                        QStringLiteral("Print the EXIF window's texts for the file given as location."));
+    const QCommandLineOption exifOption(
+        QStringLiteral("exif"), QStringLiteral("Print the EXIF window's texts for the file given as location."));
     const QCommandLineOption allOption(QStringLiteral("all"), QStringLiteral("With --exif, list unknown tags too."));
     parser.addOptions({renderOption, sizeOption, qualityOption, noZoomOption, outOption, exifOption, allOption});
     parser.process(*app);

@@ -120,6 +120,7 @@ int main(int argc, char** argv)
         bool progressive;
         int width, height, extraScans;
     };
+    // clang-format off
     const Case cases[] = {
         {"progressive 8000x8000, 3000 empty scans", true, 8000, 8000, 3000},
         {"progressive 8000x8000, 450 empty scans", true, 8000, 8000, 450},
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
         {"baseline 30000x30000, data for 64x64", false, 30000, 30000, 0},
         {"progressive 16000x16000, data for 64x64", true, 16000, 16000, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const QByteArray jpeg = Forge(c.progressive, c.width, c.height, c.extraScans);
         const QString path = work.filePath(QStringLiteral("hostile.jpg"));
@@ -141,9 +143,8 @@ int main(int argc, char** argv)
         const viewer::RenderResult result = viewer::RenderJpegFile(path, viewer::DecodeMode::Fast, true, screen);
         const qint64 renderMs = timer.elapsed();
         const qint64 plainMs = TimePlain(jpeg);
-        std::printf("%s (%lld bytes): render_ms=%lld plain_ms=%lld decoded=%d cut=%d\n", c.name,
-                    (long long)jpeg.size(), (long long)renderMs, (long long)plainMs, int(result.Decoded),
-                    int(result.Cut));
+        std::printf("%s (%lld bytes): render_ms=%lld plain_ms=%lld decoded=%d cut=%d\n", c.name, (long long)jpeg.size(),
+                    (long long)renderMs, (long long)plainMs, int(result.Decoded), int(result.Cut));
         QFile::remove(path);
     }
     return 0;

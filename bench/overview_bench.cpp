@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     std::vector<imagelist::ImageEntry> entries;
     entries.reserve(Count);
     for (int i = 0; i < Count; ++i)
-        entries.push_back({folder, QStringLiteral("IMG_%1%2.jpg").arg(i, 6, 10, QChar(u'0')).arg(QString(i % 17, u'x')),
-                           false});
+        entries.push_back(
+            {folder, QStringLiteral("IMG_%1%2.jpg").arg(i, 6, 10, QChar(u'0')).arg(QString(i % 17, u'x')), false});
     main.Images = entries;
     main.CurrentIndex = 0;
     timer.start();

@@ -173,7 +173,14 @@ WindowRun RunWindow(TimedApplication& app, TSearchForm& form, PaintWatch& watch,
     const double guiCpuMs = (ThreadCpuNs() - cpuAtStart) / 1e6;
     const double seconds = timer.nsecsElapsed() / 1e9;
     QCoreApplication::processEvents();  // lets the thread object free itself
-    return {seconds, form.FileList->count(), app.LongestNs / 1e6, app.LongestCpuNs / 1e6, app.LongestWhat, guiCpuMs, app.Events, watch.LongestWaitNs / 1e6,
+    return {seconds,
+            form.FileList->count(),
+            app.LongestNs / 1e6,
+            app.LongestCpuNs / 1e6,
+            app.LongestWhat,
+            guiCpuMs,
+            app.Events,
+            watch.LongestWaitNs / 1e6,
             watch.FirstPaintNs / 1e6};
 }
 
@@ -196,8 +203,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "search_bench: cannot build the tree in %s\n", qPrintable(dir.path()));
         return 1;
     }
-    std::printf("tree: %d files in %d folders (+%d group folders), made in %.1f s\n", folders * filesPerFolder,
-                folders, std::min(folders, 10), made.nsecsElapsed() / 1e9);
+    std::printf("tree: %d files in %d folders (+%d group folders), made in %.1f s\n", folders * filesPerFolder, folders,
+                std::min(folders, 10), made.nsecsElapsed() / 1e9);
 
     TSearchForm form;
     form.show();

@@ -98,7 +98,8 @@ int main(int argc, char** argv)
                 if (k > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(KeyGapMs));
                 lastKeyNs = clock.nsecsElapsed();
-                QMetaObject::invokeMethod(&form, [&form] { form.MNextImageClick(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &form, [&form] { form.MNextImageClick(); }, Qt::QueuedConnection);
             }
         });
         while (form.CurrentIndex != Keys || form.PictureWaiting())
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     const double b = Median(bursts);
     std::printf("photos %dx%d, screen %dx%d\n", w, h, form.ScreenWidth, form.ScreenHeight);
     std::printf("step_ms=%.1f cold_ms=%.1f ratio=%.3f\n", s, c, s / c);
-    std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n", b,
-                c, b / c, Keys, Keys, KeyGapMs);
+    std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n",
+                b, c, b / c, Keys, Keys, KeyGapMs);
     return 0;
 }

@@ -54,6 +54,7 @@ struct TagRow {
 };
 
 // Sorted by tag for the binary search.
+// clang-format off
 constexpr TagRow TagNames[] = {
     {0x00FE, "NewSubFileType"},
     {0x0100, "ImageWidth"},
@@ -147,6 +148,7 @@ constexpr TagRow TagNames[] = {
     {0xA300, "FileSource"},
     {0xA301, "SceneType"},
 };
+// clang-format on
 static_assert(std::size(TagNames) == 91);
 
 constexpr bool TagNamesSorted()
@@ -240,7 +242,6 @@ constexpr EnumTable<7> SensingMethod{{
 }};
 constexpr EnumTable<1> FileSource{{{3, u"Digital Still Camera"}}};
 constexpr EnumTable<1> SceneType{{{1, u"Directly Photographed Scene"}}};
-
 
 // Formats with the C library, which rounds exact ties as the C library does ("%.1f" of 4.25
 // gives 4.2). The main window resets LC_NUMERIC to "C" at start; should a locale with another
@@ -353,9 +354,8 @@ std::optional<QString> RationalText(const ExifEntry& entry, const ExifBytes& byt
 QString TextFromFileBytes(std::span<const std::uint8_t> bytes)
 {
     // An initial BOM is kept as a character: it is part of the value, not a marker.
-    return imagelist::DecodeText(
-        QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-        imagelist::InitialBom::Keep);
+    return imagelist::DecodeText(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                                 imagelist::InitialBom::Keep);
 }
 
 QString ExifTagName(std::uint16_t tag)

@@ -1,9 +1,9 @@
 #include "exif/EXIFView.h"
 
 #include "exif/ExifSummary.h"
-#include "widgets/FormScale.h"
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/FormScale.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -61,8 +61,8 @@ QLabel* MakeLabel(QWidget* parent, int top)
 
 // A tool window on top whose only border icon is the close box.
 TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
       Host(host ? host : dynamic_cast<const TImageHost*>(parent))
 {
     EXIFForm = this;

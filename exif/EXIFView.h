@@ -43,8 +43,8 @@ public:
     double LayoutScale = 1.0;
 
     bool HideUnknown = true;
-    bool SortTags = false;     // whether Info keeps its lines ordered by name
-    int NameColumnWidth = 0;   // pixel width of the widest listed name
+    bool SortTags = false;    // whether Info keeps its lines ordered by name
+    int NameColumnWidth = 0;  // pixel width of the widest listed name
 
     void BMenuClick();
     void PopupPopup();

@@ -76,8 +76,8 @@ QString DateTimeLine(const QString& fileName, const QString& dateText)
     if (dateText.isEmpty())
         return fileName;
     // "YYYY:MM:DD hh:mm:ss" -> "DD.MM.YYYY hh:mm:ss"; mid() gives "" for what the text lacks.
-    return fileName + QStringLiteral(": ") + dateText.mid(8, 2) + u'.' + dateText.mid(5, 2) + u'.' +
-           dateText.mid(0, 4) + dateText.mid(10, 9);
+    return fileName + QStringLiteral(": ") + dateText.mid(8, 2) + u'.' + dateText.mid(5, 2) + u'.' + dateText.mid(0, 4)
+           + dateText.mid(10, 9);
 }
 
 QString SettingsLine(const ExifCollector& collected)
@@ -109,10 +109,10 @@ ExifSummary SummarizeExif(const QString& path, bool hideUnknown, bool sorted)
     }
 
     ExifCollector collected(hideUnknown);
-    const bool found = ReadExif(path, [&](int tag, std::int32_t valueNumber, const QString& name,
-                                          const QString& valueText) {
-        collected.AddExifEntry(tag, valueNumber, name, valueText);
-    });
+    const bool found =
+        ReadExif(path, [&](int tag, std::int32_t valueNumber, const QString& name, const QString& valueText) {
+            collected.AddExifEntry(tag, valueNumber, name, valueText);
+        });
     if (!found) {
         summary.DateTimeLine += QStringLiteral(": Keine EXIF-Informationen verfügbar");
         return summary;

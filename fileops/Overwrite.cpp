@@ -1,11 +1,11 @@
 #include "fileops/Overwrite.h"
 
-#include "widgets/CaptionWidth.h"
 #include "fileops/FileSystem.h"
-#include "widgets/FormScale.h"
 #include "fileops/Preview.h"
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/CaptionWidth.h"
+#include "widgets/FormScale.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -202,9 +202,9 @@ TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
     GCapitals->setChecked(true);
     BGenerate = MakeButton<QPushButton>(SettingsBox, QStringLiteral("&Neues Suffix generieren"), {8, 216, 193, 21});
 
-    QWidget* const order[] = {MOverwrite, MCreateSuffix, MRename,    MIgnore,       ENewName, BExtend,
+    QWidget* const order[] = {MOverwrite, MCreateSuffix, MRename,       MIgnore,    ENewName,      BExtend,
                               BOK,        ESuffixStart,  ESuffixLength, ESuffixEnd, CSuffixLength, GNumbers,
-                              GHex,       GLetters,      GAll,       BGenerate,     GCapitals, BShowDest};
+                              GHex,       GLetters,      GAll,          BGenerate,  GCapitals,     BShowDest};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     TabToCheckedRadio({MOverwrite, MCreateSuffix, MRename, MIgnore});
@@ -215,8 +215,8 @@ TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
         connect(mode, &QRadioButton::clicked, this, &TOverwriteForm::ModeChange);
     for (QLineEdit* edit : {ESuffixStart, ESuffixEnd, ESuffixLength})
         connect(edit, &QLineEdit::textChanged, this, &TOverwriteForm::BGenerateClick);
-    for (QAbstractButton* option : std::initializer_list<QAbstractButton*>{GNumbers, GHex, GLetters, GAll, GCapitals,
-                                                                           BGenerate})
+    for (QAbstractButton* option :
+         std::initializer_list<QAbstractButton*>{GNumbers, GHex, GLetters, GAll, GCapitals, BGenerate})
         connect(option, &QAbstractButton::clicked, this, &TOverwriteForm::BGenerateClick);
     connect(CSuffixLength, &TUpDown::PositionChanged, this,
             [this](int position) { ESuffixLength->setText(QString::number(position)); });
@@ -240,9 +240,9 @@ void TOverwriteForm::FormCreate()
     // caption and the heading of the kinds follow it.
     QFont normal = font();
     normal.setBold(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{LSuffixStart, ESuffixStart, LSuffixEnd, ESuffixEnd,
-                                                      LSuffixLength, ESuffixLength, GNumbers, LNumbers, GHex, LHex,
-                                                      GLetters, LLetters, GAll, LAll, GCapitals, BGenerate})
+    for (QWidget* w : std::initializer_list<QWidget*>{LSuffixStart, ESuffixStart, LSuffixEnd, ESuffixEnd, LSuffixLength,
+                                                      ESuffixLength, GNumbers, LNumbers, GHex, LHex, GLetters, LLetters,
+                                                      GAll, LAll, GCapitals, BGenerate})
         w->setFont(normal);
     SettingsBox->setFont(bold);
 
@@ -356,8 +356,7 @@ void TOverwriteForm::GenerateSuffix()
         return;
     const QString random =
         fileops::RandomSuffix(Kind(), CSuffixLength->Position(), GCapitals->isChecked(), RandomIndex);
-    ENewName->setText(
-        fileops::NameWithSuffix(FileName, DotPos, ESuffixStart->text() + random + ESuffixEnd->text()));
+    ENewName->setText(fileops::NameWithSuffix(FileName, DotPos, ESuffixStart->text() + random + ESuffixEnd->text()));
 }
 
 void TOverwriteForm::BExtendClick()

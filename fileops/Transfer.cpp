@@ -68,8 +68,8 @@ TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const 
 
 QString TransferMessage(const TransferResult& result, bool move)
 {
-    QString text = QString::number(result.Done) +
-                   (move ? QStringLiteral(" Dateien verschoben") : QStringLiteral(" Dateien kopiert"));
+    QString text = QString::number(result.Done)
+                   + (move ? QStringLiteral(" Dateien verschoben") : QStringLiteral(" Dateien kopiert"));
     if (result.Failed > 0)
         text += QStringLiteral(", %1 fehlgeschlagen").arg(result.Failed);
     return text;
@@ -80,16 +80,15 @@ bool IsPlainFileName(const QString& name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
 }
 
-Confirmation ConfirmationText(const QString& verb, const std::vector<imagelist::ImageEntry>& images,
-                              int currentIndex)
+Confirmation ConfirmationText(const QString& verb, const std::vector<imagelist::ImageEntry>& images, int currentIndex)
 {
     const auto marked = std::count_if(images.begin(), images.end(), [](const auto& e) { return e.Selected; });
     if (marked >= 2)
         return {QStringLiteral("Sollen die %1 ausgewählten Dateien %2 werden?").arg(QString::number(marked), verb), -1};
     int named = std::clamp(currentIndex, 0, int(std::ssize(images)) - 1);
     if (marked == 1)
-        named = int(std::find_if(images.begin(), images.end(), [](const auto& e) { return e.Selected; }) -
-                    images.begin());
+        named =
+            int(std::find_if(images.begin(), images.end(), [](const auto& e) { return e.Selected; }) - images.begin());
     return {QStringLiteral("Soll die Datei\n  %1\n%2 werden?").arg(images[size_t(named)].FullPath(), verb), named};
 }
 

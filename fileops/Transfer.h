@@ -30,7 +30,7 @@ struct TransferHooks {
     // Asked for the marked entry `index` whose `name` exists in the target folder.
     std::function<ConflictReply(int index, const QString& name)> AskOnConflict;
     // Each returns true only when the file arrived complete at `to`.
-    std::function<bool(const QString& from, const QString& to)> Copy, Move;
+    std::function<bool(const QString&from, const QString&to)> Copy, Move;
 };
 
 struct TransferResult {

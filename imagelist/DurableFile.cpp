@@ -37,7 +37,8 @@ bool RenameReplacing(const QString& from, const QString& to)
     // Without MOVEFILE_COPY_ALLOWED: a move to another drive fails here and takes the copy
     // path, which never touches the target before the copy is complete.
     return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+           != 0;
 #else
     // rename(2) replaces an existing target atomically; QFile::rename would refuse it.
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -66,8 +67,9 @@ bool SyncFolderEntries(const QString& folder)
 bool CreateBeside(const QString& to, QFile& file)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        file.setFileName(to + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
-                                                              QLatin1Char('0')));
+        file.setFileName(to
+                         + QStringLiteral(".%1.part")
+                               .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return true;
         if (file.error() != QFileDevice::OpenError || !QFileInfo::exists(file.fileName()))

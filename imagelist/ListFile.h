@@ -43,13 +43,13 @@ bool ForEachListLine(QIODevice& device, const std::function<void(const QString& 
 // The images a list file names, in file order and unmarked; each entry is split at the last
 // separator into Folder and Name and kept whole. Lines that name no existing ".jpg" file are
 // dropped. nullopt when the file cannot be opened or read.
-[[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListFile(
-    const QString& path, PathStyle style = HostStyle,
-    const std::function<bool(const QString&)>& isFile = {});
+[[nodiscard]] std::optional<std::vector<ImageEntry>>
+ReadListFile(const QString& path, PathStyle style = HostStyle, const std::function<bool(const QString&)>& isFile = {});
 
 // ReadListFile on a list already open in `device`, whose folder is `base`.
-[[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListEntries(
-    QIODevice& device, const QString& base, PathStyle style, const std::function<bool(const QString&)>& isFile);
+[[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base,
+                                                                     PathStyle style,
+                                                                     const std::function<bool(const QString&)>& isFile);
 
 // The lines a list file saved as `listPath` holds for the marked entries, in list order.
 // When every marked entry lies in the list file's folder or below it, the lines are relative

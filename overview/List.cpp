@@ -1,10 +1,10 @@
 #include "overview/List.h"
 
-#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/FormScale.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -298,8 +298,7 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
         drawAt(at(TextLeft), entry.FullPath());
     } else {
         drawAt(at(TextLeft), entry.Name);
-        painter->setPen(selected ? palette.color(QPalette::Light)
-                                 : palette.color(QPalette::Disabled, QPalette::Text));
+        painter->setPen(selected ? palette.color(QPalette::Light) : palette.color(QPalette::Disabled, QPalette::Text));
         drawAt(PathColumn, entry.FullPath());
     }
     painter->restore();
@@ -352,8 +351,7 @@ void TListForm::RemoveCurrent()
 bool TListForm::eventFilter(QObject* watched, QEvent* event)
 {
     // The window's keys come first; every other key keeps the list's own navigation.
-    if (watched == ListBox && event->type() == QEvent::KeyPress
-        && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
+    if (watched == ListBox && event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QWidget::eventFilter(watched, event);
 }

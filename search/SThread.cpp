@@ -42,7 +42,8 @@ void TSearchThread::Execute()
 
 void TSearchThread::Synchronize(void (TSearchThread::*step)())
 {
-    QMetaObject::invokeMethod(Context, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        Context, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
 }
 
 void TSearchThread::HandOverIfDue()
@@ -91,8 +92,9 @@ void TSearchThread::AddResult(const QStringList& rows)
 void TSearchThread::ReportFinished()
 {
     // "12 Ordner durchsucht; 3 Datei(en) gefunden"
-    View->SearchEnded(QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound),
-                      QStringLiteral("Neu &suchen"));
+    View->SearchEnded(
+        QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound),
+        QStringLiteral("Neu &suchen"));
 }
 
 void TSearchThread::ReportAborted()

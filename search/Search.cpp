@@ -1,13 +1,13 @@
 #include "search/Search.h"
 
-#include "widgets/CaptionWidth.h"
-#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/Paths.h"
 #include "search/Walk.h"
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
+#include "widgets/CaptionWidth.h"
 #include "widgets/FolderPicker.h"
+#include "widgets/FormScale.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -52,8 +52,8 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     CPAny->setChecked(true);
     EPath = Place(new QLineEdit(this), {0, 70, 281, 21}, Left | Top | Right);
     BBrowse = Place(new QPushButton(QStringLiteral("&Durchsuchen ..."), this), {184, 92, 97, 21}, Top | Right);
-    CSubFolders = Place(new QCheckBox(QStringLiteral("&Unterordner einschließen"), this), {0, 94, 183, 17},
-                        Left | Top | Right);
+    CSubFolders =
+        Place(new QCheckBox(QStringLiteral("&Unterordner einschließen"), this), {0, 94, 183, 17}, Left | Top | Right);
     CSubFolders->setChecked(true);
     Info = Place(new QLabel(QStringLiteral("noch keine Suchergebnisse"), this), {0, 120, 363, 21}, Left | Top | Right);
     Info->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -71,9 +71,9 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     LPath->setBuddy(EPath);
 
     QWidget* previous = BSearch;
-    for (QWidget* next : {(QWidget*)BAccept, (QWidget*)BCancel, (QWidget*)EName, (QWidget*)CPFirst, (QWidget*)CPAny,
-                          (QWidget*)EPath, (QWidget*)BBrowse, (QWidget*)CSubFolders, (QWidget*)FileList,
-                          (QWidget*)CSort}) {
+    for (QWidget* next :
+         {(QWidget*)BAccept, (QWidget*)BCancel, (QWidget*)EName, (QWidget*)CPFirst, (QWidget*)CPAny, (QWidget*)EPath,
+          (QWidget*)BBrowse, (QWidget*)CSubFolders, (QWidget*)FileList, (QWidget*)CSort}) {
         setTabOrder(previous, next);
         previous = next;
     }

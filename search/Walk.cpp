@@ -90,7 +90,6 @@ public:
     bool Stopped = false;
 };
 
-
 }  // namespace
 
 WalkResult Walk(const WalkParams& params, const WalkHooks& hooks, imagelist::PathStyle style)
@@ -136,6 +135,5 @@ bool FolderExistsOnDisk(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
-
 
 }  // namespace search

@@ -27,8 +27,8 @@ public:
     // Switches between names and full paths.
     virtual void MFullPathClick() = 0;
     // Drops entry `index` from the list (the file stays on disk). The current entry stays
-    // current; if it was the one dropped, the one after it, or the new last one, is. Displays nothing and leaves the overview's rows
-    // to the caller, which removes its row around this call.
+    // current; if it was the one dropped, the one after it, or the new last one, is. Displays nothing and leaves the
+    // overview's rows to the caller, which removes its row around this call.
     virtual void EraseEntry(int index) = 0;
     // Makes `images` the list as they stand with `currentIndex` current, and refills the
     // overview. Displays nothing.

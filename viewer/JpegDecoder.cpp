@@ -242,8 +242,8 @@ void CopyRow(ScanTarget* t, int first, int last)
     }
     // Enlarging repeats the row: copy the finished line instead of sampling it again.
     for (int y = first + 1; y < last; ++y)
-        std::memcpy(t->Bits + qsizetype(t->Rect.Top + y) * t->BytesPerLine + qsizetype(t->Rect.Left) * 4,
-                    out, std::size_t(width) * 4);
+        std::memcpy(t->Bits + qsizetype(t->Rect.Top + y) * t->BytesPerLine + qsizetype(t->Rect.Left) * 4, out,
+                    std::size_t(width) * 4);
 }
 
 // Sets up the decoder state. Creating it allocates, and a failed allocation leaves through

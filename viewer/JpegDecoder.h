@@ -57,8 +57,7 @@ struct RenderResult {
                                           const CancelFlag* cancel = nullptr);
 
 // RenderJpegFile for a file already in memory.
-[[nodiscard]] RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen,
-                                          QImage& buffer);
+[[nodiscard]] RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen, QImage& buffer);
 
 // Decodes the whole picture at full size (RGB888, or Grayscale8 / Indexed8 where libjpeg
 // quantises). A null image when the file cannot be decoded or is larger than MaxFullSizePixels.

@@ -176,11 +176,12 @@ void TMainForm::BuildMenu()
                         &TMainForm::MNiceTextClick);
     MFullPath = AddItem(Popup, QStringLiteral("Vollständigen &Pfad anzeigen"), QStringLiteral("P"), {Qt::Key_P},
                         &TMainForm::MFullPathClick);
-    MSelectedOnly = AddItem(Popup, QStringLiteral("Nur &ausgewählte Bilder anzeigen"), QStringLiteral("O"),
-                            {Qt::Key_O}, &TMainForm::MSelectedOnlyClick);
-    MQuality = AddItem(Popup, QStringLiteral("Hohe &Qualität"), QStringLiteral("Q"), {Qt::Key_Q},
-                       &TMainForm::MQualityClick);
-    MRedraw = AddItem(Popup, QStringLiteral("Neu&zeichnen"), QStringLiteral("R"), {Qt::Key_R}, &TMainForm::MRedrawClick);
+    MSelectedOnly = AddItem(Popup, QStringLiteral("Nur &ausgewählte Bilder anzeigen"), QStringLiteral("O"), {Qt::Key_O},
+                            &TMainForm::MSelectedOnlyClick);
+    MQuality =
+        AddItem(Popup, QStringLiteral("Hohe &Qualität"), QStringLiteral("Q"), {Qt::Key_Q}, &TMainForm::MQualityClick);
+    MRedraw =
+        AddItem(Popup, QStringLiteral("Neu&zeichnen"), QStringLiteral("R"), {Qt::Key_R}, &TMainForm::MRedrawClick);
     N3 = Popup->addSeparator();
     MQuit = AddItem(Popup, QStringLiteral("&Beenden"), QStringLiteral("Esc"), {Qt::Key_Escape}, &TMainForm::MQuitClick);
     for (QAction* item : {MList, MShowEXIF, MZoom, MShowStatus, MNiceText, MFullPath, MSelectedOnly, MQuality})
@@ -644,8 +645,8 @@ void TMainForm::MSelSaveClick()
     if (CurrentIndex >= 0 && CurrentIndex < ImageCount() && !Images[CurrentIndex].Folder.isEmpty())
         SaveListDlg->setDirectory(Images[CurrentIndex].Folder);
     // A path chosen earlier in this run decides the folder the dialog opens in.
-    if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute() &&
-        !QFileInfo(chosenBefore.first()).isDir())
+    if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute()
+        && !QFileInfo(chosenBefore.first()).isDir())
         SaveListDlg->selectFile(chosenBefore.first());
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;

@@ -21,7 +21,7 @@ class QTimer;
 namespace viewer {
 class Prefetcher;
 enum class DecodeMode;
-}
+}  // namespace viewer
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
 // picture that every paint copies. The tool windows see it only as a TImageHost and hear
@@ -34,9 +34,9 @@ public:
     explicit TMainForm(const QString& location, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    int ScreenWidth = 0;   // device pixels, fixed for the run
+    int ScreenWidth = 0;  // device pixels, fixed for the run
     int ScreenHeight = 0;
-    QImage BackBuffer;     // ScreenWidth x ScreenHeight, the picture without any text
+    QImage BackBuffer;  // ScreenWidth x ScreenHeight, the picture without any text
     QImage Logo;
     int LogoLeft = 0;
     int LogoTop = 0;
@@ -194,8 +194,8 @@ private:
     void FormDropFiles(const QString& path);
     void FormClose();
     void BuildMenu();
-    QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
-                     const QList<QKeySequence>& keys, void (TMainForm::*onClick)());
+    QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey, const QList<QKeySequence>& keys,
+                     void (TMainForm::*onClick)());
     // Starts rendering the image a further step in the same direction would show.
     void PrefetchNext();
     [[nodiscard]] viewer::DecodeMode DecodeModeNow() const;

@@ -22,8 +22,8 @@ bool AskYesNo(QWidget* parent, const QString& question)
 {
     if (fileops::PromptOverrides.Confirm)
         return fileops::PromptOverrides.Confirm(question);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), question,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
     box.setDefaultButton(QMessageBox::Yes);

@@ -66,8 +66,8 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
         result.Render.Buffer = QImage(request.Screen, QImage::Format_RGB32);
         if (result.Render.Buffer.isNull())
             return result;
-        result.Render.SizeText =
-            RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo, result.Render.Buffer, flag.get());
+        result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo,
+                                                     result.Render.Buffer, flag.get());
         // Half drawn, or the logo in place of the picture: never handed over.
         if (*flag)
             result.Render = {};

@@ -18,8 +18,8 @@ void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)
     painter.drawImage(position, logo);
 }
 
-QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo,
-                            QImage& buffer, const CancelFlag* cancel)
+QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QImage& buffer,
+                            const CancelFlag* cancel)
 {
     const QPoint logoAt = LogoPosition(buffer.width(), buffer.height(), logo.width());
     if (path.isEmpty()) {

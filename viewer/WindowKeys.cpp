@@ -51,7 +51,8 @@ void TabToCheckedRadio(std::initializer_list<QRadioButton*> group)
 {
     const std::vector<QPointer<QRadioButton>> buttons(group.begin(), group.end());
     const auto update = [buttons] {
-        const bool anyChecked = std::any_of(buttons.begin(), buttons.end(), [](const auto& b) { return b && b->isChecked(); });
+        const bool anyChecked =
+            std::any_of(buttons.begin(), buttons.end(), [](const auto& b) { return b && b->isChecked(); });
         for (const QPointer<QRadioButton>& button : buttons) {
             // With none checked yet, the group is entered at its first button.
             const bool stop = anyChecked ? button && button->isChecked() : button == buttons.front();

@@ -10,8 +10,8 @@
 inline int CaptionWidth(const QPushButton* button, const QString& caption)
 {
     const QStyle* style = button->style();
-    int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                  2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                  + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     if (button->autoDefault())
         margins += 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, button);
     return QFontMetrics(button->font()).size(Qt::TextShowMnemonic, caption).width() + margins;

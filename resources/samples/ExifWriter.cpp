@@ -6,7 +6,14 @@ namespace samples {
 
 namespace {
 
-enum : std::uint16_t { TypeAscii = 2, TypeShort = 3, TypeLong = 4, TypeRational = 5, TypeUndefined = 7, TypeSRational = 10 };
+enum : std::uint16_t {
+    TypeAscii = 2,
+    TypeShort = 3,
+    TypeLong = 4,
+    TypeRational = 5,
+    TypeUndefined = 7,
+    TypeSRational = 10
+};
 
 struct Entry {
     std::uint16_t Tag = 0;

@@ -28,13 +28,13 @@ struct ExifFields {
     Rational ShutterSpeedValue;    // APEX; written only when set
     bool HasShutterSpeedValue = false;
     Rational FNumber;
-    Rational FocalLength;       // millimetres
-    Rational ExposureBias;      // EV, written as SRATIONAL
+    Rational FocalLength;   // millimetres
+    Rational ExposureBias;  // EV, written as SRATIONAL
     std::uint16_t ISO = 0;
-    std::uint16_t Flash = 0;              // 0x10 "off", 0x01 "fired", 0x19 "auto fired"
-    std::uint16_t ExposureProgram = 0;    // 2 "Normal program", 3 "Aperture priority", ...
-    std::uint16_t MeteringMode = 0;       // 5 "Pattern", ...
-    std::uint16_t LightSource = 0;        // 1 "Daylight", ...
+    std::uint16_t Flash = 0;            // 0x10 "off", 0x01 "fired", 0x19 "auto fired"
+    std::uint16_t ExposureProgram = 0;  // 2 "Normal program", 3 "Aperture priority", ...
+    std::uint16_t MeteringMode = 0;     // 5 "Pattern", ...
+    std::uint16_t LightSource = 0;      // 1 "Daylight", ...
     std::uint32_t PixelWidth = 0;
     std::uint32_t PixelHeight = 0;
 };

@@ -116,8 +116,8 @@ private:
 
 bool WriteSample(const std::filesystem::path& folder, const Sample& sample)
 {
-    const std::filesystem::path path = folder / std::filesystem::path(std::u8string(
-                                                    reinterpret_cast<const char8_t*>(sample.Path)));
+    const std::filesystem::path path =
+        folder / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(sample.Path)));
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     ExifFields exif = sample.Exif;
@@ -212,8 +212,7 @@ Scene Dunes()
     s.SkyHorizon = {0.88f, 0.84f, 0.74f};
     s.Horizon = 0.55f;
     s.SunX = 0.82f, s.SunY = 0.12f, s.SunRadius = 0.03f, s.SunGlow = 0.35f;
-    s.Ridges = {{0.56f, 0.10f, 0.9f, {0.86f, 0.62f, 0.38f}, 0.3f},
-                {0.62f, 0.14f, 1.3f, {0.84f, 0.55f, 0.30f}, 0.05f}};
+    s.Ridges = {{0.56f, 0.10f, 0.9f, {0.86f, 0.62f, 0.38f}, 0.3f}, {0.62f, 0.14f, 1.3f, {0.84f, 0.55f, 0.30f}, 0.05f}};
     s.Foreground = Ground::Sand;
     s.GroundFar = {0.90f, 0.70f, 0.45f};
     s.GroundNear = {0.80f, 0.55f, 0.30f};
@@ -339,8 +338,9 @@ std::vector<Sample> Collection()
         s.Exif.ExposureBias = {-2, 3};
         all.push_back(s);
     }
-    all.push_back({"Panorama 24MP.jpg", 6000, 4000, AlpineMeadow(19),
-                   Shot("2024:07:03 09:27:10", CameraB, {1, 250}, {80, 10}, 28, 64, "Gipfelpanorama mit 24 Megapixeln")});
+    all.push_back(
+        {"Panorama 24MP.jpg", 6000, 4000, AlpineMeadow(19),
+         Shot("2024:07:03 09:27:10", CameraB, {1, 250}, {80, 10}, 28, 64, "Gipfelpanorama mit 24 Megapixeln")});
     all.push_back({"IMG_10.jpg", 1600, 1067, Coast(71),
                    Shot("2024:09:01 19:12:30", CameraC, {1, 60}, {40, 10}, 70, 400, "Küste bei Sonnenuntergang")});
     all.push_back({"IMG_2.jpg", 1067, 1600, MorningPeaks(73, Ground::Meadow),
@@ -354,8 +354,9 @@ std::vector<Sample> Collection()
         all.push_back(s);
     }
     {
-        Sample s{"nebel.Jpg", 1800, 1200, MistyHills(),
-                 Shot("2024:10:19 08:05:44", CameraA, {1, 160}, {110, 10}, 135, 200, "Nebel über den Hügeln, Graustufen")};
+        Sample s{
+            "nebel.Jpg", 1800, 1200, MistyHills(),
+            Shot("2024:10:19 08:05:44", CameraA, {1, 160}, {110, 10}, 135, 200, "Nebel über den Hügeln, Graustufen")};
         s.Gray = true;
         all.push_back(s);
     }
@@ -393,6 +394,7 @@ std::vector<Sample> Collection()
 
 // A selection in an order of its own, relative to the list's folder, one line reaching into
 // the subfolder, with comments as the list format allows them.
+// clang-format off
 constexpr const char* DefaultList[] = {
     "\t# Orvalune-Beispiele: eine Auswahl in eigener Reihenfolge; der Ordner enthält noch mehr.",
     "Abendrot.jpg",
@@ -404,6 +406,7 @@ constexpr const char* DefaultList[] = {
     "_Nacht.jpg",
     "Ährenfeld.jpg",
 };
+// clang-format on
 
 bool WriteDefaultList(const std::filesystem::path& folder)
 {

@@ -133,7 +133,8 @@ SceneRenderer::SceneRenderer(const Scene& scene, int width, int height)
         const int reach = std::max(1, height / 100);
         for (int x = 0; x < width; ++x) {
             const int from = std::max(0, x - reach), to = std::min(width + 1, x + 2 + reach);
-            slope[std::size_t(x)] = (crest[std::size_t(to)] - crest[std::size_t(from)]) * float(height) / float(to - from);
+            slope[std::size_t(x)] =
+                (crest[std::size_t(to)] - crest[std::size_t(from)]) * float(height) / float(to - from);
         }
         crest.erase(crest.begin());
         crest.pop_back();
@@ -319,7 +320,8 @@ Rgb SceneRenderer::ForegroundColor(float x, float y) const
             const std::uint32_t h = Hash(cx, cy, S.Seed + 32);
             const float fx = x / cell - float(cx) - 0.5f, fy = y / cell - float(cy) - 0.5f;
             if (Unit(h) < S.Flowers && fx * fx + fy * fy < 0.12f) {
-                constexpr Rgb petals[] = {{0.95f, 0.85f, 0.15f}, {0.9f, 0.2f, 0.25f}, {0.95f, 0.95f, 0.95f}, {0.6f, 0.35f, 0.85f}};
+                constexpr Rgb petals[] = {
+                    {0.95f, 0.85f, 0.15f}, {0.9f, 0.2f, 0.25f}, {0.95f, 0.95f, 0.95f}, {0.6f, 0.35f, 0.85f}};
                 c = petals[(h >> 4) % 4];
             }
         }

@@ -33,7 +33,7 @@ struct Scene {
     float SunGlow = 0;
     float Clouds = 0;  // share of the sky covered
     Rgb CloudColor{1, 1, 1};
-    float Stars = 0;  // share of sky pixels that are stars
+    float Stars = 0;            // share of sky pixels that are stars
     std::vector<Ridge> Ridges;  // from the farthest to the nearest
     Ground Foreground = Ground::Meadow;
     Rgb GroundFar, GroundNear;

@@ -62,14 +62,15 @@ int main(int argc, char** argv)
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 const QRgb p = screen.pixel(x, y);
-                if (std::abs(qRed(p) - want.red()) <= tolerance && std::abs(qGreen(p) - want.green()) <= tolerance &&
-                    std::abs(qBlue(p) - want.blue()) <= tolerance)
+                if (std::abs(qRed(p) - want.red()) <= tolerance && std::abs(qGreen(p) - want.green()) <= tolerance
+                    && std::abs(qBlue(p) - want.blue()) <= tolerance)
                     ++count;
             }
         }
         std::printf("%d\n", count);
         return 0;
     }
-    std::fprintf(stderr, "usage: e2e_tool jpeg OUT W H R G B | pixel X Y ... | shot OUT.png | count X Y W H R G B TOL\n");
+    std::fprintf(stderr,
+                 "usage: e2e_tool jpeg OUT W H R G B | pixel X Y ... | shot OUT.png | count X Y W H R G B TOL\n");
     return 2;
 }

@@ -19,9 +19,9 @@ struct BlobEntry {
     std::uint16_t Tag = 0;
     std::uint16_t Type = 0;
     std::uint32_t Count = 1;
-    std::optional<Bytes> Field;           // the four bytes as stored
-    std::optional<std::uint32_t> Number;  // written in byte order
-    std::optional<Bytes> External;        // stored elsewhere, already in byte order
+    std::optional<Bytes> Field;              // the four bytes as stored
+    std::optional<std::uint32_t> Number;     // written in byte order
+    std::optional<Bytes> External;           // stored elsewhere, already in byte order
     std::optional<std::uint32_t> RawOffset;  // a field holding this offset, pointing anywhere
 };
 
@@ -43,8 +43,14 @@ public:
         return out;
     }
 
-    BlobEntry Short(std::uint16_t tag, std::uint16_t v) const { return {tag, 3, 1, std::nullopt, std::uint32_t(v) << (BigEndian ? 16 : 0), {}, {}}; }
-    BlobEntry Long(std::uint16_t tag, std::uint32_t v, std::uint16_t type = 4) const { return {tag, type, 1, std::nullopt, v, {}, {}}; }
+    BlobEntry Short(std::uint16_t tag, std::uint16_t v) const
+    {
+        return {tag, 3, 1, std::nullopt, std::uint32_t(v) << (BigEndian ? 16 : 0), {}, {}};
+    }
+    BlobEntry Long(std::uint16_t tag, std::uint32_t v, std::uint16_t type = 4) const
+    {
+        return {tag, type, 1, std::nullopt, v, {}, {}};
+    }
     BlobEntry Rational(std::uint16_t tag, std::int32_t n, std::int32_t d, std::uint16_t type = 5) const
     {
         Bytes values = U32(std::uint32_t(n));
@@ -75,7 +81,8 @@ public:
     // `exifAt` places the Exif directory at that position of the TIFF part instead (padding
     // with zero bytes). `firstCount` overrides the first directory's stored count.
     Bytes Tiff(std::vector<BlobEntry> first, const std::vector<BlobEntry>& exif = {},
-               std::optional<std::size_t> exifAt = std::nullopt, std::optional<std::uint16_t> firstCount = std::nullopt) const
+               std::optional<std::size_t> exifAt = std::nullopt,
+               std::optional<std::uint16_t> firstCount = std::nullopt) const
     {
         Bytes out = BigEndian ? Bytes{0x4D, 0x4D, 0x00, 0x2A} : Bytes{0x49, 0x49, 0x2A, 0x00};
         Append(out, U32(8));

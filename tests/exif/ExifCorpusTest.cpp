@@ -70,7 +70,8 @@ TEST(ExifCorpus, DumpsStayAsChecked)
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(expected.contains(name));
-        EXPECT_EQ(QString::fromUtf8(exif::ExifDumpText(corpus.filePath(name), true)), QString::fromUtf8(expected[name]));
+        EXPECT_EQ(QString::fromUtf8(exif::ExifDumpText(corpus.filePath(name), true)),
+                  QString::fromUtf8(expected[name]));
     }
 }
 

@@ -70,6 +70,7 @@ TEST(ExifSummary, BuildsTheHeaderLines)
         const char16_t* dateLine;
         const char16_t* settings;
     };
+    // clang-format off
     const Case cases[] = {
         {"no entries", Collect({}), u"a.jpg", u""},
         {"trimmed date", Collect({{0x0132, 0, u" 2004:12:24 18:30:05  \t"}}), u"a.jpg: 24.12.2004 18:30:05", u""},
@@ -88,6 +89,7 @@ TEST(ExifSummary, BuildsTheHeaderLines)
         {"flash auto fired", Collect({{0x9209, 0x1F, u"auto fired, return sensed"}}), u"a.jpg", u"Auto-Blitz"},
         {"later flash off keeps the word", Collect({{0x9209, 0x01, u"fired"}, {0x9209, 0x10, u"off"}}), u"a.jpg", u"Blitz"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(exif::DateTimeLine(u"a.jpg"_qs, c.collected.DateText), QString::fromUtf16(c.dateLine));
@@ -115,11 +117,12 @@ TEST(ExifSummary, ReadsTheFileAndSortsOnRequest)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Blob b(true);
-    const QString path = WriteBlob(dir, u"IMG_0001.JPG"_qs,
-                                   exiftest::JpegWithExif(b.Tiff({b.Ascii(0x0110, "PowerShot A80"), b.Ascii(0x0132, "2004:12:24 18:30:05")},
-                                                                 {b.Rational(0x829D, 28, 10), b.Short(0xABCD, 1), b.Short(0x8827, 100),
-                                                                  b.Rational(0x829A, 1, 60)}),
-                                                          true));
+    const QString path = WriteBlob(
+        dir, u"IMG_0001.JPG"_qs,
+        exiftest::JpegWithExif(
+            b.Tiff({b.Ascii(0x0110, "PowerShot A80"), b.Ascii(0x0132, "2004:12:24 18:30:05")},
+                   {b.Rational(0x829D, 28, 10), b.Short(0xABCD, 1), b.Short(0x8827, 100), b.Rational(0x829A, 1, 60)}),
+            true));
 
     const exif::ExifSummary unsorted = exif::SummarizeExif(path, true, false);
     EXPECT_EQ(unsorted.DateTimeLine, u"IMG_0001.JPG: 24.12.2004 18:30:05");
@@ -128,19 +131,21 @@ TEST(ExifSummary, ReadsTheFileAndSortsOnRequest)
     std::vector<QString> lines;
     for (const auto& line : unsorted.Lines)
         lines.push_back(line.Text);
-    EXPECT_EQ(lines, (std::vector<QString>{u"Model=PowerShot A80"_qs, u"DateTime=2004:12:24 18:30:05"_qs, u"FNumber=F2.8"_qs,
-                                           u"ISOSpeedRatings=100"_qs, u"ExposureTime=1/60 s"_qs}));
+    EXPECT_EQ(lines, (std::vector<QString>{u"Model=PowerShot A80"_qs, u"DateTime=2004:12:24 18:30:05"_qs,
+                                           u"FNumber=F2.8"_qs, u"ISOSpeedRatings=100"_qs, u"ExposureTime=1/60 s"_qs}));
 
     lines.clear();
     for (const auto& line : exif::SummarizeExif(path, false, true).Lines)
         lines.push_back(line.Text);
-    EXPECT_EQ(lines, (std::vector<QString>{u"DateTime=2004:12:24 18:30:05"_qs, u"ExposureTime=1/60 s"_qs, u"FNumber=F2.8"_qs,
-                                           u"ISOSpeedRatings=100"_qs, u"Model=PowerShot A80"_qs, u"Tag0xABCD=1"_qs}));
+    EXPECT_EQ(lines,
+              (std::vector<QString>{u"DateTime=2004:12:24 18:30:05"_qs, u"ExposureTime=1/60 s"_qs, u"FNumber=F2.8"_qs,
+                                    u"ISOSpeedRatings=100"_qs, u"Model=PowerShot A80"_qs, u"Tag0xABCD=1"_qs}));
 
-    EXPECT_EQ(exif::ExifDumpText(path, false), QByteArray("IMG_0001.JPG: 24.12.2004 18:30:05\nPowerShot A80\n"
-                                                          "F2.8, 1/60 s, ISO 100\nModel=PowerShot A80\n"
-                                                          "DateTime=2004:12:24 18:30:05\nFNumber=F2.8\nISOSpeedRatings=100\n"
-                                                          "ExposureTime=1/60 s\n"));
+    EXPECT_EQ(exif::ExifDumpText(path, false),
+              QByteArray("IMG_0001.JPG: 24.12.2004 18:30:05\nPowerShot A80\n"
+                         "F2.8, 1/60 s, ISO 100\nModel=PowerShot A80\n"
+                         "DateTime=2004:12:24 18:30:05\nFNumber=F2.8\nISOSpeedRatings=100\n"
+                         "ExposureTime=1/60 s\n"));
 }
 
 TEST(ExifSummary, SaysWhenThereIsNothingToShow)
@@ -156,12 +161,14 @@ TEST(ExifSummary, SaysWhenThereIsNothingToShow)
         QString path;
         const char16_t* dateLine;
     };
+    // clang-format off
     const Case cases[] = {
         {QString(), u"Keine Datei"},
         {plain, u"Ohne.jpg: Keine EXIF-Informationen verf\u00FCgbar"},
         {dir.filePath(u"fehlt.jpg"_qs), u"fehlt.jpg: Keine EXIF-Informationen verf\u00FCgbar"},
         {empty, u"Leer.jpg"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const exif::ExifSummary summary = exif::SummarizeExif(c.path, true, false);

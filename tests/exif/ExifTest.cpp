@@ -77,6 +77,7 @@ TEST(FormatExifValue, ShowsTheValueTableTexts)
         bool bigEndianOnly = false;
     };
     // Built per byte order, since the stored bytes depend on it.
+    // clang-format off
     const Case cases[] = {
         {"ExposureTime 10/600", [](const Blob& b) { return b.Rational(0x829A, 10, 600); }, u"1/60 s"},
         {"ExposureTime 1/1", [](const Blob& b) { return b.Rational(0x829A, 1, 1); }, u"1.0 s"},
@@ -137,6 +138,7 @@ TEST(FormatExifValue, ShowsTheValueTableTexts)
         {"type 0", [](const Blob&) { return BlobEntry{0x0100, 0, 1, std::nullopt, 0x1234, {}, {}}; },
          u"Unknown (0x00001234)"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (const bool bigEndian : {false, true}) {
             if (!c.bothOrders && bigEndian != c.bigEndianOnly)
@@ -154,6 +156,7 @@ TEST(FormatExifValue, LeavesOutEntriesWithoutAUsableValue)
         const char* what;
         BlobEntry (*make)(const Blob&);
     };
+    // clang-format off
     const Case cases[] = {
         {"text without its zero byte in the value field", [](const Blob&) { return Blob::Raw(0x010F, 2, 3, Text("abcd")); }},
         {"text without its zero byte behind the directory",
@@ -168,6 +171,7 @@ TEST(FormatExifValue, LeavesOutEntriesWithoutAUsableValue)
         {"three SHORTs stored outside the data",
          [](const Blob&) { return BlobEntry{0x0102, 3, 3, std::nullopt, std::nullopt, {}, 0x10000u}; }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (const bool bigEndian : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (bigEndian ? ", big-endian" : ", little-endian"));
@@ -225,6 +229,7 @@ TEST(TextFromFileBytes, TakesUtf8WhenValidElseWindows1252)
         const char* bytes;
         const char16_t* want;
     };
+    // clang-format off
     const Case cases[] = {
         {"Canon", u"Canon"},
         {"Olympus \xCE\xBC Digital", u"Olympus \u03BC Digital"},
@@ -235,6 +240,7 @@ TEST(TextFromFileBytes, TakesUtf8WhenValidElseWindows1252)
         {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},  // a surrogate in UTF-8
         {"\xEF\xBB\xBFx", u"\uFEFFx"},           // a BOM stays a character
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         const Bytes bytes = Text(c.bytes);
@@ -280,6 +286,7 @@ TEST(ParseExif, FindsTheBlockOnlyWhereItLooks)
         Bytes data;
         bool found;
     };
+    // clang-format off
     const Case cases[] = {
         {"APP1 directly behind the start of image", plain, true},
         {"APP1 behind a JFIF APP0 segment", withApp0, true},
@@ -295,6 +302,7 @@ TEST(ParseExif, FindsTheBlockOnlyWhereItLooks)
         {"cut before the TIFF word", Bytes(plain.begin(), plain.begin() + 15), false},
         {"cut behind the TIFF word", Bytes(plain.begin(), plain.begin() + 16), true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Parse(c.data).Found, c.found);
@@ -306,10 +314,10 @@ TEST(ParseExif, WalksTheFirstAndTheExifDirectoryInBothOrders)
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
         const Blob b(bigEndian);
-        const ParseResult result = Parse(exiftest::JpegWithExif(
-            b.Tiff({b.Ascii(0x010F, "Canon"), b.Short(0x0112, 6), b.Long(0x0100, 70000)},
-                   {b.Rational(0x829A, 1, 60), b.Short(0x8827, 100), b.Short(0x1234, 3)}),
-            true));
+        const ParseResult result =
+            Parse(exiftest::JpegWithExif(b.Tiff({b.Ascii(0x010F, "Canon"), b.Short(0x0112, 6), b.Long(0x0100, 70000)},
+                                                {b.Rational(0x829A, 1, 60), b.Short(0x8827, 100), b.Short(0x1234, 3)}),
+                                         true));
         EXPECT_TRUE(result.Found);
         EXPECT_EQ(result.Tags(), (std::vector<int>{0x010F, 0x0112, 0x0100, 0x829A, 0x8827, 0x1234}));
         ASSERT_EQ(result.Entries.size(), 6u);
@@ -389,10 +397,12 @@ TEST(ReadExif, ReadsOnlyTheStartOfTheFile)
     const QByteArray jpeg = testsupport::MakeSolidJpeg(8, 8, Qt::red);
     data.insert(data.end(), jpeg.begin() + 2, jpeg.end());
     const QString path = dir.filePath(u"photo.jpg"_qs);
-    ASSERT_TRUE(testsupport::WriteFile(path, QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()))));
+    ASSERT_TRUE(
+        testsupport::WriteFile(path, QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()))));
 
     std::vector<QString> texts;
-    EXPECT_TRUE(exif::ReadExif(path, [&](int, std::int32_t, const QString&, const QString& text) { texts.push_back(text); }));
+    EXPECT_TRUE(
+        exif::ReadExif(path, [&](int, std::int32_t, const QString&, const QString& text) { texts.push_back(text); }));
     EXPECT_EQ(texts, std::vector<QString>{u"Canon"_qs});
 
     const QString plain = dir.filePath(u"plain.jpg"_qs);

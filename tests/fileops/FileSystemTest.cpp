@@ -109,6 +109,7 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
         bool done;
         bool sourceStays;
     };
+    // clang-format off
     const Case cases[] = {
         {"copy", false, {}, {"sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"}, true, true},
         {"move on one file system", true, {}, {"rename a.jpg > b.jpg", "sync-folder in", "sync-folder out"}, true,
@@ -128,6 +129,7 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
          false,
          true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder f;
@@ -242,12 +244,14 @@ TEST(FileInfoText, GroupsTheSizeInThrees)
         qint64 Size;
         const char* Want;
     };
+    // clang-format off
     const Row rows[] = {
         {0, "(0 Bytes)"},
         {999, "(999 Bytes)"},
         {1000, "(1.000 Bytes)"},
         {1234567, "(1.234.567 Bytes)"},
     };
+    // clang-format on
     Folder f;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Want);

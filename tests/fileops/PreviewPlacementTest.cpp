@@ -8,6 +8,7 @@ TEST(PreviewPlacement, CentresThePictureButNeverPastTheTopLeftEdge)
         QSize Picture;
         QPoint Want;
     };
+    // clang-format off
     const Row rows[] = {
         {{200, 100}, {408, 322}},
         {{201, 101}, {407, 321}},   // 815 / 2 and 643 / 2 truncate
@@ -16,6 +17,7 @@ TEST(PreviewPlacement, CentresThePictureButNeverPastTheTopLeftEdge)
         {{200, 2000}, {408, 0}},    // taller than the screen
         {{1, 1}, {507, 371}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.Picture.width() << " x " << r.Picture.height());
         const QPoint p = fileops::PreviewPlacement(r.Picture, {1024, 768});

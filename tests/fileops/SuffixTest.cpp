@@ -15,6 +15,7 @@ TEST(RandomSuffix, DrawsFromTheKindsAlphabet)
         bool Capitals;
         const char* Want;  // every index drawn once, in order
     };
+    // clang-format off
     const Row rows[] = {
         {SuffixKind::Numbers, true, "0123456789"},
         {SuffixKind::Hex, false, "0123456789abcdef"},
@@ -24,6 +25,7 @@ TEST(RandomSuffix, DrawsFromTheKindsAlphabet)
         {SuffixKind::All, false, "0123456789abcdefghijklmnopqrstuvwxyz"},
         {SuffixKind::All, true, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Want);
         int next = 0;
@@ -58,6 +60,7 @@ TEST(NameWithSuffix, PutsTheSuffixInFrontOfTheShortenedExtension)
         int DotPos;
         const char* Want;
     };
+    // clang-format off
     const Row rows[] = {
         {"bild.jpg", 5, "bild-47.jpg"},
         {"a.b.jpg", 4, "a.b-47.jpg"},
@@ -67,6 +70,7 @@ TEST(NameWithSuffix, PutsTheSuffixInFrontOfTheShortenedExtension)
         {".jpg", 1, "-47.jpg"},
         {"a.", 2, "a-47."},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);
         const QString name = QString::fromUtf8(r.Name);

@@ -55,9 +55,9 @@ struct Case {
     bool InTargetFolder = false;
     int Done = 0;
     int Failed = 0;
-    QStringList Asked;                    // "index:name" per dialog shown
-    std::map<QString, QString> WantDst;   // name in Dst -> content afterwards
-    QStringList WantPaths;                // full paths of the entries afterwards; empty: unchanged
+    QStringList Asked;                   // "index:name" per dialog shown
+    std::map<QString, QString> WantDst;  // name in Dst -> content afterwards
+    QStringList WantPaths;               // full paths of the entries afterwards; empty: unchanged
 };
 
 ConflictReply Use(const char* name, bool overwrite = false)
@@ -77,6 +77,7 @@ QString Content(const QString& path)
 TEST(TransferMarked, SettlesEveryMarkedFile)
 {
     const QString old = QStringLiteral("old");
+    // clang-format off
     const Case cases[] = {
         {"nothing marked", {{"a.jpg", false}, {"b.jpg", false}}, {}, {}, false, false, false, 0, 0, {}, {}, {}},
         {"one marked", {{"a.jpg", false}, {"b.jpg", true}}, {}, {}, false, false, false, 1, 0, {},
@@ -127,6 +128,7 @@ TEST(TransferMarked, SettlesEveryMarkedFile)
         {"move onto itself", {{"a.jpg", true}}, {}, {}, true, false, true, 0, 0, {},
          {{"a.jpg", Content(Dst + "a.jpg")}}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         FakeDisk disk;
@@ -204,6 +206,7 @@ TEST(ConfirmationText, NamesTheMarkedOrCurrentEntryOrGivesTheCount)
         const char* Want;
         int Named;
     };
+    // clang-format off
     const Row rows[] = {
         {"nothing marked: the current one", {false, false, false}, 1, "kopiert",
          "Soll die Datei\n  /src/1.jpg\nkopiert werden?", 1},
@@ -215,6 +218,7 @@ TEST(ConfirmationText, NamesTheMarkedOrCurrentEntryOrGivesTheCount)
         {"current past the end", {false, false, false}, 7, "kopiert",
          "Soll die Datei\n  /src/2.jpg\nkopiert werden?", 2},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.What);
         std::vector<ImageEntry> images;
@@ -239,6 +243,7 @@ TEST(RemoveMarked, DropsMarkedEntriesAndKeepsTheCurrentImage)
         int Deleted;
         int Failed;
     };
+    // clang-format off
     const Row rows[] = {
         {"nothing marked", ".....", 2, false, {}, "abcde", 2, 0, 0},
         {"in front of the current one", "xx...", 3, false, {}, "cde", 1, 0, 0},
@@ -249,6 +254,7 @@ TEST(RemoveMarked, DropsMarkedEntriesAndKeepsTheCurrentImage)
         {"deleting files", ".x.x.", 4, true, {}, "ace", 2, 2, 0},
         {"a file that cannot be deleted leaves the list too", "xx.x.", 0, true, "/src/b.jpg", "ce", 0, 2, 1},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.What);
         std::vector<ImageEntry> images;

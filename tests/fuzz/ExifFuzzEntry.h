@@ -20,8 +20,8 @@ inline void CheckNumberText(const QString& text)
 
 inline bool IsNumberType(std::uint16_t type)
 {
-    return type == exif::TypeRational || type == exif::TypeSRational || type == exif::TypeLong ||
-           type == exif::TypeSLong || type == exif::TypeShort || type == exif::TypeByte;
+    return type == exif::TypeRational || type == exif::TypeSRational || type == exif::TypeLong
+           || type == exif::TypeSLong || type == exif::TypeShort || type == exif::TypeByte;
 }
 
 inline int FuzzExifInput(const std::uint8_t* data, std::size_t size)

@@ -20,16 +20,25 @@ namespace {
 QByteArray PhotoWithExif()
 {
     std::vector<std::uint8_t> t = {0x49, 0x49, 0x2A, 0x00, 8, 0, 0, 0};
-    auto u16 = [&](unsigned v) { t.push_back(std::uint8_t(v)); t.push_back(std::uint8_t(v >> 8)); };
-    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](unsigned v) {
+        t.push_back(std::uint8_t(v));
+        t.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
-        u16(tag); u16(type); u32(count); u32(value);
+        u16(tag);
+        u16(type);
+        u32(count);
+        u32(value);
     };
     // First directory at 8: 3 entries -> ends at 8 + 2 + 36 + 4 = 50; Exif directory at 50 with
     // 5 entries -> ends at 50 + 2 + 60 + 4 = 116; values from 116 on.
     u16(3);
-    entry(0x0110, 2, 7, 116);       // "PS A80" at 116
-    entry(0x0132, 2, 20, 123);      // DateTime at 123
+    entry(0x0110, 2, 7, 116);   // "PS A80" at 116
+    entry(0x0132, 2, 20, 123);  // DateTime at 123
     entry(0x8769, 4, 1, 50);
     u32(0);
     u16(5);
@@ -43,8 +52,10 @@ QByteArray PhotoWithExif()
         t.push_back(std::uint8_t(c));
     for (char c : QByteArray("2004:12:24 18:30:05", 20))
         t.push_back(std::uint8_t(c));
-    u32(28); u32(10);
-    u32(1); u32(60);
+    u32(28);
+    u32(10);
+    u32(1);
+    u32(60);
 
     QByteArray out("\xFF\xD8\xFF\xE1", 4);
     const int length = int(t.size()) + 8;
@@ -89,8 +100,8 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     QCOMPARE(form.LDateTime->text(), QStringLiteral("IMG_0001.JPG: 24.12.2004 18:30:05"));
     QCOMPARE(form.LCamera->text(), QStringLiteral("PS A80"));
     QCOMPARE(form.LSettings->text(), QStringLiteral("F2.8, 1/60 s, ISO 100, Auto-Blitz"));
-    const QStringList readingOrder{"Model=PS A80", "DateTime=2004:12:24 18:30:05", "FNumber=F2.8",
-                                   "ExposureTime=1/60 s", "ISOSpeedRatings=100", "Flash=auto fired"};
+    const QStringList readingOrder{"Model=PS A80",        "DateTime=2004:12:24 18:30:05", "FNumber=F2.8",
+                                   "ExposureTime=1/60 s", "ISOSpeedRatings=100",          "Flash=auto fired"};
     QCOMPARE(Lines(form.Info), readingOrder);
     const int namedWidth = form.NameColumnWidth;
     QCOMPARE(namedWidth, QFontMetrics(form.Info->font()).horizontalAdvance(QStringLiteral("ISOSpeedRatings")));
@@ -135,8 +146,8 @@ void ExifViewTest::LayoutGrowsWithTheFont()
         const double scale = form.LayoutScale;
         QCOMPARE(scale, std::max(1.0, lineHeight / 13.0));
         QCOMPARE(form.size(), QSize(widgets::Scaled(233, scale), widgets::Scaled(271, scale)));
-        QCOMPARE(form.Info->geometry(), QRect(0, widgets::Scaled(43, scale), form.width(),
-                                              form.height() - widgets::Scaled(43, scale)));
+        QCOMPARE(form.Info->geometry(),
+                 QRect(0, widgets::Scaled(43, scale), form.width(), form.height() - widgets::Scaled(43, scale)));
         QVERIFY(form.LCamera->y() - form.LDateTime->y() >= lineHeight);
         QVERIFY(form.LSettings->y() - form.LCamera->y() >= lineHeight);
         QVERIFY(form.Info->y() >= form.LSettings->y() + lineHeight);

@@ -177,7 +177,8 @@ private slots:
     {
         Main->GoToImage(2);
         Main->MRemoveClick();
-        QCOMPARE(Questions, QStringList{u"Soll die Datei\n  %1\naus der Liste gelöscht werden?"_qs.arg(Src(u"c.jpg"_qs))});
+        QCOMPARE(Questions,
+                 QStringList{u"Soll die Datei\n  %1\naus der Liste gelöscht werden?"_qs.arg(Src(u"c.jpg"_qs))});
         QCOMPARE(Names(), QStringList({"a.jpg", "b.jpg"}));
         QCOMPARE(Main->CurrentIndex, 1);
         QVERIFY(Main->StatusMessage.isEmpty());

@@ -1,6 +1,6 @@
 // On a screen scaled to 200 % the picture is drawn 1:1 on the physical pixels.
-#include "viewer/Main.h"
 #include "support/TestJpeg.h"
+#include "viewer/Main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,8 +12,8 @@ private slots:
     void pictureUsesEveryDevicePixel()
     {
         QTemporaryDir dir;
-        QVERIFY(testsupport::WriteFile(dir.filePath("a.jpg"),
-                                       testsupport::MakeJpeg(testsupport::GradientImage(400, 300))));
+        QVERIFY(
+            testsupport::WriteFile(dir.filePath("a.jpg"), testsupport::MakeJpeg(testsupport::GradientImage(400, 300))));
         TMainForm form(dir.path());
         QCOMPARE(form.geometry(), QRect(0, 0, 640, 480));
         QCOMPARE(form.ScreenWidth, 1280);

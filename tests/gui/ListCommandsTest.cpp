@@ -1,6 +1,6 @@
-#include "viewer/Main.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
+#include "viewer/Main.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
 #include "overview/List.h"
 
 #include "app/Windows.h"
-#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "support/TestJpeg.h"
 #include "viewer/ImageHost.h"
 #include "viewer/Main.h"
+#include "widgets/FormScale.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -75,8 +75,8 @@ struct RecordingHost : TImageHost {
     void InstallList(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"InstallList"_qs); }
     void InstallSorted(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"InstallSorted"_qs); }
 
-    std::vector<imagelist::ImageEntry> Images{{u"/p/"_qs, u"a.jpg"_qs, false}, {u"/p/"_qs, u"b.jpg"_qs, false},
-                                              {u"/p/"_qs, u"c.jpg"_qs, false}};
+    std::vector<imagelist::ImageEntry> Images{
+        {u"/p/"_qs, u"a.jpg"_qs, false}, {u"/p/"_qs, u"b.jpg"_qs, false}, {u"/p/"_qs, u"c.jpg"_qs, false}};
     int Current = 2;
     QStringList Asked;
 };
@@ -141,7 +141,7 @@ private slots:
         QTest::addRow("one wide among many") << numbered(u"IMG_%1.JPG"_qs, 2000) + QStringList{u"IMG_W.JPG"_qs};
         QTest::addRow("umlauts and Greek") << QStringList{u"Äpfel und Öl.jpg"_qs, u"Ωμέγα.jpg"_qs, u"ß.jpg"_qs};
         QTest::addRow("shaped scripts") << QStringList{u"صورة.jpg"_qs, u"写真写真写真.jpg"_qs, u"e\u0301\u0301.jpg"_qs,
-                                                      u"a.jpg"_qs};
+                                                       u"a.jpg"_qs};
     }
 
     void PathColumnIsTheWidestNameMeasuredExactly()
@@ -236,10 +236,10 @@ private slots:
         QTest::addRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true << true << false << 5;
         QTest::addRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true << false << false << 4;
         QTest::addRow("P") << int(Qt::Key_P) << Qt::KeyboardModifiers() << true << false << true << 5;
-        QTest::addRow("Shift+P") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << false
-                                 << true << 5;
-        QTest::addRow("Ctrl+P") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false
-                                << true << 5;
+        QTest::addRow("Shift+P") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << false << true
+                                 << 5;
+        QTest::addRow("Ctrl+P") << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false << true
+                                << 5;
     }
 
     void Keys()
@@ -326,8 +326,8 @@ private slots:
                      qPrintable(QString::number(pixels)));
             QVERIFY(metrics.horizontalAdvance(u"•"_qs) <= widgets::Scaled(30, scale) - widgets::Scaled(23, scale));
             QVERIFY(list.RowHeight >= metrics.height() + 1);
-            if (metrics.height() <= 13 && metrics.horizontalAdvance(u"999"_qs) <= 21 &&
-                metrics.horizontalAdvance(u"•"_qs) <= 7) {
+            if (metrics.height() <= 13 && metrics.horizontalAdvance(u"999"_qs) <= 21
+                && metrics.horizontalAdvance(u"•"_qs) <= 7) {
                 QCOMPARE(scale, 1.0);
                 QCOMPARE(list.RowHeight, 16);
             }

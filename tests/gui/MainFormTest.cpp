@@ -83,8 +83,7 @@ private slots:
         QCOMPARE(form->CountText, QStringLiteral("/0] "));
         QVERIFY(form->SizeText.isEmpty());
         QVERIFY(form->CurrentFile.isEmpty());
-        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop),
-                 form->Logo.pixel(0, 0));
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
         QCOMPARE(form->BackBuffer.pixel(5, 5), qRgb(0, 0, 0));
         // Space with an empty list changes nothing; its item is disabled.
         QTest::keyClick(form.get(), Qt::Key_Space);
@@ -121,6 +120,7 @@ private slots:
     void menuHasEveryItemWithItsGermanKey()
     {
         auto form = Open(Folder);
+        // clang-format off
         const MenuRow rows[] = {
             {"&Vorheriges Bild", "BildAuf", Qt::Key_PageUp},
             {"&Nächstes Bild", "BildAb", Qt::Key_PageDown},
@@ -145,6 +145,7 @@ private slots:
             {"-", "", {}},
             {"&Beenden", "Esc", Qt::Key_Escape},
         };
+        // clang-format on
         const QList<QAction*> items = form->Popup->actions();
         QCOMPARE(items.size(), int(std::size(rows)));
         for (int i = 0; i < items.size(); ++i) {
@@ -159,10 +160,10 @@ private slots:
             QCOMPARE(parts.size() > 1 ? parts[1] : QString(), QString(row.shownKey));
             QCOMPARE(item->shortcut(), row.key);
         }
-        const MenuRow selection[] = {{"&Alle auswählen", "Strg+A", QKeySequence(Qt::CTRL | Qt::Key_A)},
-                                     {"&Nichts auswählen", "Strg+D", QKeySequence(Qt::CTRL | Qt::Key_D)},
-                                     {"Auswahl &umkehren", "Umsch+Strg+I",
-                                      QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)}};
+        const MenuRow selection[] = {
+            {"&Alle auswählen", "Strg+A", QKeySequence(Qt::CTRL | Qt::Key_A)},
+            {"&Nichts auswählen", "Strg+D", QKeySequence(Qt::CTRL | Qt::Key_D)},
+            {"Auswahl &umkehren", "Umsch+Strg+I", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)}};
         const MenuRow operations[] = {{"&Löschen", "F8", Qt::Key_F8},
                                       {"In Ordner &kopieren", "F5", Qt::Key_F5},
                                       {"In Ordner &verschieben", "F6", Qt::Key_F6},
@@ -348,11 +349,13 @@ private slots:
             Qt::KeyboardModifiers modifiers;
             QWidget* window;
         };
+        // clang-format off
         const Case cases[] = {
             {Qt::Key_Return, Qt::NoModifier, list},
             {Qt::Key_Enter, Qt::KeypadModifier, list},
             {Qt::Key_E, Qt::NoModifier, exif},
         };
+        // clang-format on
         for (const Case& c : cases) {
             QVERIFY(!c.window->isVisible());
             QTest::keyClick(form.get(), c.key, c.modifiers);

@@ -1,9 +1,9 @@
 #include "fileops/Overwrite.h"
 
-#include "widgets/FormScale.h"
 #include "support/ClippedCaptions.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
+#include "widgets/FormScale.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -246,6 +246,7 @@ private slots:
         QCOMPARE(Form->LayoutScale, 1.0);
         QCOMPARE(Form->OuterWidth(), 285);
         QCOMPARE(Form->height(), 274);
+        // clang-format off
         const std::pair<QWidget*, QRect> design[] = {
             {Form->DestBevel2, {5, 16, 4, 29}},      {Form->LDestName, {10, 16, 267, 13}},
             {Form->BShowDest, {216, 28, 59, 17}},    {Form->ActionBevel, {2, 120, 275, 125}},
@@ -256,6 +257,7 @@ private slots:
             {Form->GAll, {16, 175, 137, 17}},        {Form->LAll, {153, 176, 54, 13}},
             {Form->BGenerate, {8, 216, 193, 21}},
         };
+        // clang-format on
         for (const auto& [control, rect] : design)
             QCOMPARE(control->geometry(), rect);
         QCOMPARE(Form->LSuffixStart->pos(), QPoint(8, 27));
@@ -271,11 +273,11 @@ private slots:
 
     void tabOrderFollowsTheChoices()
     {
-        const QList<QWidget*> want = {Form->MOverwrite, Form->MCreateSuffix, Form->MRename,      Form->MIgnore,
-                                      Form->ENewName,   Form->BExtend,       Form->BOK,          Form->ESuffixStart,
-                                      Form->ESuffixLength, Form->ESuffixEnd, Form->CSuffixLength, Form->GNumbers,
-                                      Form->GHex,       Form->GLetters,      Form->GAll,         Form->BGenerate,
-                                      Form->GCapitals,  Form->BShowDest};
+        const QList<QWidget*> want = {Form->MOverwrite,    Form->MCreateSuffix, Form->MRename,       Form->MIgnore,
+                                      Form->ENewName,      Form->BExtend,       Form->BOK,           Form->ESuffixStart,
+                                      Form->ESuffixLength, Form->ESuffixEnd,    Form->CSuffixLength, Form->GNumbers,
+                                      Form->GHex,          Form->GLetters,      Form->GAll,          Form->BGenerate,
+                                      Form->GCapitals,     Form->BShowDest};
         QList<QWidget*> chain;
         QWidget* w = Form->MOverwrite;
         do {

@@ -1,6 +1,5 @@
 #include "search/Search.h"
 
-#include "widgets/FormScale.h"
 #include "imagelist/ImageList.h"
 #include "search/HandOver.h"
 #include "search/SThread.h"
@@ -9,6 +8,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
+#include "widgets/FormScale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,11 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,8 +109,8 @@ void SearchFormTest::initTestCase()
     QCOMPARE(MainForm, Main.get());
 
     Tree = Dir.path() + u"/tree"_qs;
-    Make(Tree, {u"b_2.jpg"_qs, u"A_1.JPG"_qs, u"notes.txt"_qs, u"sub/c_3.jpg"_qs, u"sub/deep/a_0.jpg"_qs,
-                u"other/x.jpg"_qs});
+    Make(Tree,
+         {u"b_2.jpg"_qs, u"A_1.JPG"_qs, u"notes.txt"_qs, u"sub/c_3.jpg"_qs, u"sub/deep/a_0.jpg"_qs, u"other/x.jpg"_qs});
 }
 
 void SearchFormTest::init()
@@ -166,8 +166,8 @@ void SearchFormTest::designLayoutAndTabOrder()
     QVERIFY(!Form->EName->font().bold());
     QCOMPARE(Form->EName->font().family(), Main->font().family());
 
-    const QList<QWidget*> want = {Form->BSearch, Form->BAccept, Form->BCancel,     Form->EName,
-                                  Form->CPFirst, Form->CPAny,   Form->EPath,       Form->BBrowse,
+    const QList<QWidget*> want = {Form->BSearch,     Form->BAccept,  Form->BCancel, Form->EName,
+                                  Form->CPFirst,     Form->CPAny,    Form->EPath,   Form->BBrowse,
                                   Form->CSubFolders, Form->FileList, Form->CSort};
     QList<QWidget*> chain;
     QWidget* w = Form->BSearch;
@@ -267,12 +267,14 @@ void SearchFormTest::smallFontKeepsTheDesignedLayout()
     QCOMPARE(Form->LayoutScale, 1.0);
     QCOMPARE(Form->size(), QSize(363, 265));
     QCOMPARE(Form->minimumSize(), QSize(310 - 16, 168 - 39));
+    // clang-format off
     const std::pair<QWidget*, QRect> design[] = {
         {Form->BSearch, {288, 0, 75, 25}},  {Form->BAccept, {288, 28, 75, 25}},  {Form->BCancel, {288, 88, 75, 25}},
         {Form->EName, {0, 14, 281, 21}},    {Form->CPFirst, {0, 35, 139, 17}},   {Form->CPAny, {142, 35, 139, 17}},
         {Form->EPath, {0, 70, 281, 21}},    {Form->BBrowse, {184, 92, 97, 21}},  {Form->CSubFolders, {0, 94, 183, 17}},
         {Form->Info, {0, 120, 363, 21}},    {Form->FileList, {0, 143, 363, 122}}, {Form->CSort, {288, 54, 73, 17}},
     };
+    // clang-format on
     for (const auto& [control, rect] : design)
         QCOMPARE(control->geometry(), rect);
     QCOMPARE(Form->LPath->pos(), QPoint(0, 56));
@@ -320,8 +322,8 @@ void SearchFormTest::idleStatesAfterTheFinalReport_data()
                                         << u"4 Ordner durchsucht; 5 Datei(en) gefunden"_qs << 5;
     QTest::newRow("missing folder") << tree + u"/gone"_qs << u""_qs << true << u"&Suchen"_qs
                                     << u"Suchvorgang abgebrochen"_qs << 0;
-    QTest::newRow("empty folder text") << u""_qs << u""_qs << true << u"&Suchen"_qs
-                                       << u"Suchvorgang abgebrochen"_qs << 0;
+    QTest::newRow("empty folder text") << u""_qs << u""_qs << true << u"&Suchen"_qs << u"Suchvorgang abgebrochen"_qs
+                                       << 0;
 }
 
 void SearchFormTest::idleStatesAfterTheFinalReport()
@@ -418,9 +420,9 @@ void SearchFormTest::manyRowsArriveInBatchesInTheWalksOrder()
     Search(u"img"_qs, many);
     QVERIFY2(batches >= 2, qPrintable(QString::number(batches)));
     QCOMPARE(Rows(Form->FileList), walked);
-    QCOMPARE(Form->Info->text(), QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden")
-                                     .arg(walk.FoldersSearched)
-                                     .arg(walk.FilesFound));
+    QCOMPARE(
+        Form->Info->text(),
+        QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(walk.FoldersSearched).arg(walk.FilesFound));
     QCOMPARE(walk.FilesFound, files.size());
 }
 
@@ -583,9 +585,7 @@ void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()
     Form->EName->setText(u"IMG"_qs);
     // Quit as the first rows arrive: the walk is ahead of the window or waits for its final
     // report, which must not run any more.
-    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] {
-        QCoreApplication::quit();
-    });
+    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] { QCoreApplication::quit(); });
     QTimer::singleShot(0, Form.get(), [&] { Form->BSearchClick(); });
     QCoreApplication::exec();  // returns only once aboutToQuit has ended the worker
 

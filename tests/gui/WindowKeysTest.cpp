@@ -37,9 +37,8 @@ struct Program {
     explicit Program(const QString& folder) : Main(CreateWindows(folder))
     {
         for (QAction* item : Main->findChildren<QAction*>()) {
-            QObject::connect(item, &QAction::triggered, item, [this, item] {
-                Commands.append(item->text().section(u'\t', 0, 0));
-            });
+            QObject::connect(item, &QAction::triggered, item,
+                             [this, item] { Commands.append(item->text().section(u'\t', 0, 0)); });
         }
         Main->show();
         Activate(Main.get());
@@ -77,7 +76,7 @@ struct Program {
     std::unique_ptr<TMainForm> Main;
     QStringList Commands;  // captions of the main window's commands that ran
     QStringList Dialogs;   // titles of the dialogs that opened
-    QTimer Guard;  // stopped by tests that answer dialogs themselves
+    QTimer Guard;          // stopped by tests that answer dialogs themselves
 };
 
 enum class Focus { Main, Overview, Exif, Menu };
@@ -181,8 +180,8 @@ private slots:
                   menu = int(Focus::Menu);
 
         // The overview: its own keys and the list's navigation, which shows the chosen row.
-        QTest::addRow("overview PageDown") << overview << 0 << QKeyCombination(Qt::Key_PageDown) << QString()
-                                           << current(4);
+        QTest::addRow("overview PageDown")
+            << overview << 0 << QKeyCombination(Qt::Key_PageDown) << QString() << current(4);
         QTest::addRow("overview PageUp") << overview << 4 << QKeyCombination(Qt::Key_PageUp) << QString() << current(0);
         QTest::addRow("overview Down") << overview << 1 << QKeyCombination(Qt::Key_Down) << QString() << current(2);
         QTest::addRow("overview Up") << overview << 1 << QKeyCombination(Qt::Key_Up) << QString() << current(0);
@@ -202,6 +201,7 @@ private slots:
         QTest::addRow("exif E") << exif << 2 << QKeyCombination(Qt::Key_E) << QString()
                                 << Change([](Snapshot& s) { s.ExifShown = false; });
         // Keys that belong to the main window do nothing in a tool window.
+        // clang-format off
         const QKeyCombination mainKeys[] = {
             Qt::Key_Escape, Qt::Key_F8,  Qt::Key_F5,  Qt::Key_F6, Qt::Key_F7, Qt::Key_F2, Qt::Key_Delete,
             Qt::Key_Space,  Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_E, Qt::Key_Z, Qt::Key_S,
@@ -301,6 +301,7 @@ private slots:
             seen = modal->windowTitle();
             static_cast<QDialog*>(modal)->reject();
         });
+        // clang-format on
         QTest::keyClick(program.Main.get(), key.key(), key.keyboardModifiers());
         QCOMPARE(seen, title);
         QCOMPARE(program.Main->ImageCount(), 5);
@@ -413,6 +414,7 @@ private slots:
             QList<QRadioButton*> others;  // the rest of its group
             Qt::Key arrow;                // moves to another button of the group
         };
+        // clang-format off
         const Case cases[] = {
             {SearchForm, SearchForm->EName, SearchForm->CPAny, {SearchForm->CPFirst}, Qt::Key_Left},
             {OverwriteForm, OverwriteForm->BShowDest, OverwriteForm->MRename,
@@ -420,6 +422,7 @@ private slots:
             {OverwriteForm, OverwriteForm->CSuffixLength, OverwriteForm->GLetters,
              {OverwriteForm->GNumbers, OverwriteForm->GHex, OverwriteForm->GAll}, Qt::Key_Up},
         };
+        // clang-format on
         for (const Case& c : cases) {
             c.checked->click();
             c.window->show();

@@ -54,11 +54,11 @@ TEST(AsciiUpper, ChangesOnlyAsciiLetters)
 
 TEST(SortByName, OrdersByUpperCasedNameCodeByCode)
 {
-    std::vector<ImageEntry> entries = {{"", "c.Jpg"}, {"", "b.jpg"}, {"", "A.JPG"}, {"", "IMG2.JPG"},
+    std::vector<ImageEntry> entries = {{"", "c.Jpg"},     {"", "b.jpg"},    {"", "A.JPG"},     {"", "IMG2.JPG"},
                                        {"", "IMG10.JPG"}, {"", "IMG1.JPG"}, {"", "ÄPFEL.JPG"}, {"", "_A.JPG"}};
     imagelist::SortByName(entries);
-    EXPECT_EQ(Names(entries), QStringList({"A.JPG", "b.jpg", "c.Jpg", "IMG1.JPG", "IMG10.JPG", "IMG2.JPG", "_A.JPG",
-                                           "ÄPFEL.JPG"}));
+    EXPECT_EQ(Names(entries),
+              QStringList({"A.JPG", "b.jpg", "c.Jpg", "IMG1.JPG", "IMG10.JPG", "IMG2.JPG", "_A.JPG", "ÄPFEL.JPG"}));
 }
 
 TEST(SortByName, EqualNamesEndInTheOrderOfTheMiddlePivotQuicksort)
@@ -69,6 +69,7 @@ TEST(SortByName, EqualNamesEndInTheOrderOfTheMiddlePivotQuicksort)
         std::vector<ImageEntry> input;
         QStringList wantFolders;
     };
+    // clang-format off
     const Case cases[] = {
         {{{"a/", "X.JPG"}, {"b/", "x.jpg"}, {"c/", "X.jpg"}}, {"c/", "b/", "a/"}},
         {{{"a/", "X.JPG"}, {"b/", "X.JPG"}}, {"b/", "a/"}},
@@ -76,6 +77,7 @@ TEST(SortByName, EqualNamesEndInTheOrderOfTheMiddlePivotQuicksort)
         // swapped back.
         {{{"1/", "B"}, {"2/", "B"}, {"3/", "B"}, {"4/", "A"}}, {"4/", "3/", "1/", "2/"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<ImageEntry> entries = c.input;
         imagelist::SortByName(entries);
@@ -127,14 +129,15 @@ protected:
 TEST_F(LocationTest, OpensFolderFileOrWorkingFolder)
 {
     const WorkingFolder working(Root + "Arbeit");
-    const QStringList pictures = {".hidden.jpg", "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG",
-                                  "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0007.JPG", "IMG_0008.JPG", "IMG_0009.JPG",
-                                  "IMG_0010.JPG"};
+    const QStringList pictures = {".hidden.jpg",  "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG",
+                                  "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0007.JPG",
+                                  "IMG_0008.JPG", "IMG_0009.JPG", "IMG_0010.JPG"};
     struct Case {
         QString path;
         QStringList wantNames;
         int wantIndex;
     };
+    // clang-format off
     const Case cases[] = {
         {Root + "Bilder/IMG_0007.JPG", pictures, 7},  // the hidden file sorts first
         {Root + "Bilder/img_0007.jpg", {"w.jpg"}, 0},  // no such file: the working folder
@@ -145,6 +148,7 @@ TEST_F(LocationTest, OpensFolderFileOrWorkingFolder)
         {Root + "fehlt", {"w.jpg"}, 0},
         {"", {"w.jpg"}, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const auto [names, index] = Open(c.path);
@@ -198,11 +202,13 @@ TEST(StepIndex, StopsAtTheEndsAndSkipsUnmarkedWhenAsked)
         bool selectedOnly;
         std::optional<int> want;
     };
+    // clang-format off
     const Case cases[] = {
         {4, +1, false, std::nullopt}, {0, -1, false, std::nullopt}, {2, +1, false, 3}, {2, -1, false, 1},
         {0, +1, true, 1},             {1, +1, true, 3},             {3, +1, true, std::nullopt},
         {3, -1, true, 1},             {1, -1, true, std::nullopt},  {2, +1, true, 3},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " step " << c.step << " only " << c.selectedOnly);
         EXPECT_EQ(imagelist::StepIndex(images, c.current, c.step, c.selectedOnly), c.want);

@@ -71,6 +71,7 @@ TEST(ResolveListLine, WindowsLinesResolveAgainstTheListFolder)
         const char* line;
         std::optional<QString> want;
     };
+    // clang-format off
     const Case cases[] = {
         {"IMG_0001.JPG", u"C:\\Listen\\Urlaub\\IMG_0001.JPG"_qs},
         {"..\\IMG_0002.jpg", u"C:\\Listen\\IMG_0002.jpg"_qs},
@@ -91,10 +92,11 @@ TEST(ResolveListLine, WindowsLinesResolveAgainstTheListFolder)
         {"IMG_0009.JPG", std::nullopt},              // missing file
         {"IMG_0001.JPG # remark", std::nullopt},     // blank, not TAB, before "#"
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"C:\\Listen\\Urlaub\\"_qs,
-                                             PathStyle::Windows, exists),
+        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"C:\\Listen\\Urlaub\\"_qs, PathStyle::Windows,
+                                             exists),
                   c.want);
     }
 }
@@ -106,8 +108,8 @@ TEST(ResolveListLine, LowerCaseDriveLineIsLookedUpInsideTheListFolder)
         asked.append(path);
         return false;
     };
-    EXPECT_EQ(imagelist::ResolveListLine(u"c:\\Bilder\\IMG_0004.JPG"_qs, u"C:\\Listen\\Urlaub\\"_qs,
-                                         PathStyle::Windows, record),
+    EXPECT_EQ(imagelist::ResolveListLine(u"c:\\Bilder\\IMG_0004.JPG"_qs, u"C:\\Listen\\Urlaub\\"_qs, PathStyle::Windows,
+                                         record),
               std::nullopt);
     EXPECT_EQ(asked, QStringList{u"C:\\Listen\\Urlaub\\c:\\Bilder\\IMG_0004.JPG"_qs});
 }
@@ -125,6 +127,7 @@ TEST(ResolveListLine, PosixLinesResolveAgainstTheListFolder)
         const char* line;
         std::optional<QString> want;
     };
+    // clang-format off
     const Case cases[] = {
         {"a.jpg", u"/lists/trip/a.jpg"_qs},
         {"../b.JPG", u"/lists/b.JPG"_qs},
@@ -136,10 +139,10 @@ TEST(ResolveListLine, PosixLinesResolveAgainstTheListFolder)
         {"C:\\photos\\c.jpg", std::nullopt},
         {"a.jpeg", std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"/lists/trip/"_qs, PathStyle::Posix,
-                                             exists),
+        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"/lists/trip/"_qs, PathStyle::Posix, exists),
                   c.want);
     }
     EXPECT_EQ(imagelist::ResolveListLine(u"../e.jpg"_qs, QString(), PathStyle::Posix, exists), u"e.jpg"_qs);
@@ -152,6 +155,7 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
         QByteArray bytes;
         QStringList want;
     };
+    // clang-format off
     const Case cases[] = {
         {"crlf", "a.jpg\r\nb.jpg\r\n", {u"a.jpg"_qs, u"b.jpg"_qs}},
         {"bare lf and no final end", "a.jpg\nb.jpg", {u"a.jpg"_qs, u"b.jpg"_qs}},
@@ -164,6 +168,7 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
         {"utf-8 byte-order mark", "\xef\xbb\xbf" "a.jpg\r\n", {u"a.jpg"_qs}},
         {"empty", "", {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(imagelist::DecodeListLines(c.bytes), c.want);
@@ -180,6 +185,7 @@ TEST(DecodeListLines, LinesLongerThanAnyPathAreSkipped)
         QByteArray line;
         bool kept;
     };
+    // clang-format off
     const Case cases[] = {
         {"32 Ki characters", longest.toUtf8(), true},
         {"32 Ki umlauts", umlauts.toUtf8(), true},
@@ -189,6 +195,7 @@ TEST(DecodeListLines, LinesLongerThanAnyPathAreSkipped)
         {"a megabyte", QByteArray(1 << 20, 'z') + ".jpg", false},
         {"a megabyte at the end without line end", QByteArray(1 << 20, 'z'), false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList want{u"a.jpg"_qs};
@@ -233,14 +240,15 @@ TEST_F(ListFileOnDisk, ReadsLinesInFileOrderAndDropsWhatDoesNotExist)
     text += "a.jpg\t# first\r\n";
     text += "# comment only\r\n";
     text += "\r\n";
-    text += "day2\\b.JPG\n";                                   // bare LF, Windows separator
+    text += "day2\\b.JPG\n";  // bare LF, Windows separator
     text += "  ../c.jpg  \r\n";
     text += "missing.jpg\r\n";
-    text += "folder.jpg\r\n";                                  // a folder, not a file
-    text += (Root + u"photos/Äpfel.jpg"_qs).toUtf8() + "\r\n";  // UTF-8
+    text += "folder.jpg\r\n";                                     // a folder, not a file
+    text += (Root + u"photos/Äpfel.jpg"_qs).toUtf8() + "\r\n";    // UTF-8
     text += (Root + u"photos/Caf"_qs).toUtf8() + "\xe9.jpg\r\n";  // Windows-1252
-    text += "a.jpg\r\n";                                       // named twice
-    text += "\x1a" "day2/b.JPG\r\n";                           // after Ctrl+Z
+    text += "a.jpg\r\n";                                          // named twice
+    text += "\x1a"
+            "day2/b.JPG\r\n";  // after Ctrl+Z
     const QString listPath = Root + u"lists/trip/auswahl.il"_qs;
     ASSERT_TRUE(testsupport::WriteFile(listPath, text));
 
@@ -318,6 +326,7 @@ TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
         QString listPath;
         QStringList want;
     };
+    // clang-format off
     const Case cases[] = {
         {"same folder and subfolder", {a, unmarked, b}, u"C:\\Listen\\Urlaub\\auswahl.il"_qs,
          {u"A.JPG"_qs, u"Tag2\\B.JPG"_qs}},
@@ -333,6 +342,7 @@ TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
          {u"C:\\Listen\\Urlaub\\A.JPG"_qs}},
         {"nothing marked", {unmarked}, u"C:\\x.il"_qs, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(imagelist::ListFileLines(c.images, c.listPath, PathStyle::Windows), c.want);
@@ -342,8 +352,7 @@ TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
 TEST(ListFileLines, PosixFolderTestRespectsLetterCase)
 {
     const std::vector<ImageEntry> images = {{u"/Bilder/"_qs, u"a.jpg"_qs, true}};
-    EXPECT_EQ(imagelist::ListFileLines(images, u"/bilder/x.il"_qs, PathStyle::Posix),
-              QStringList{u"/Bilder/a.jpg"_qs});
+    EXPECT_EQ(imagelist::ListFileLines(images, u"/bilder/x.il"_qs, PathStyle::Posix), QStringList{u"/Bilder/a.jpg"_qs});
     EXPECT_EQ(imagelist::ListFileLines(images, u"/Bilder/x.il"_qs, PathStyle::Posix), QStringList{u"a.jpg"_qs});
 }
 
@@ -420,19 +429,21 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
             return real.SyncData(file);
         },
         [&](const QString& from, const QString& to) {
-            log.append(u"rename "_qs + QFileInfo(from).fileName().section(u'.', 0, 1) + u" > "_qs +
-                       QFileInfo(to).fileName());
+            log.append(u"rename "_qs + QFileInfo(from).fileName().section(u'.', 0, 1) + u" > "_qs
+                       + QFileInfo(to).fileName());
             return real.Rename(from, to);
         },
         [&](const QString& folder) {
-            log.append(u"sync-folder "_qs + (QFileInfo(folder).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder));
+            log.append(u"sync-folder "_qs
+                       + (QFileInfo(folder).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder));
             return folderSyncWorks && real.SyncFolder(folder);
         },
         real.Remove,
     };
     const std::vector<ImageEntry> images{{Root, u"a.jpg"_qs, true}};
     ASSERT_TRUE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
-    EXPECT_EQ(log, QStringList({u"sync-data auswahl.il"_qs, u"rename auswahl.il > auswahl.il"_qs, u"sync-folder root"_qs}));
+    EXPECT_EQ(log,
+              QStringList({u"sync-data auswahl.il"_qs, u"rename auswahl.il > auswahl.il"_qs, u"sync-folder root"_qs}));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
 
     // A name that may not have reached the disk is reported as a failed save.

@@ -12,11 +12,13 @@ TEST(IsAbsoluteListLine, WindowsNeedsCapitalDriveColonBackslash)
         const char* line;
         bool absolute;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\Bilder\\a.jpg", true},  {"Z:\\a.jpg", true},      {"c:\\Bilder\\a.jpg", false},
         {"C:Bilder\\a.jpg", false},   {"\\\\server\\a.jpg", false}, {"/home/a.jpg", false},
         {"a.jpg", false},             {"C:", false},            {"", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(imagelist::IsAbsoluteListLine(QString::fromUtf8(c.line), PathStyle::Windows), c.absolute);
@@ -29,9 +31,11 @@ TEST(IsAbsoluteListLine, PosixNeedsLeadingSlash)
         const char* line;
         bool absolute;
     };
+    // clang-format off
     const Case cases[] = {
         {"/home/a.jpg", true}, {"//a.jpg", true}, {"C:\\a.jpg", false}, {"a/b.jpg", false}, {"", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(imagelist::IsAbsoluteListLine(QString::fromUtf8(c.line), PathStyle::Posix), c.absolute);
@@ -45,6 +49,7 @@ TEST(JoinRelativeListLine, WindowsClimbsOneFolderPerDotDot)
         const char* base;
         const char* want;
     };
+    // clang-format off
     const Case cases[] = {
         {"a.jpg", "C:\\Listen\\Urlaub\\", "C:\\Listen\\Urlaub\\a.jpg"},
         {"Tag2\\a.jpg", "C:\\Listen\\Urlaub\\", "C:\\Listen\\Urlaub\\Tag2\\a.jpg"},
@@ -57,11 +62,12 @@ TEST(JoinRelativeListLine, WindowsClimbsOneFolderPerDotDot)
         {"x\\..\\a.jpg", "C:\\L\\", "C:\\L\\x\\..\\a.jpg"},  // inner ".." is left to the file system
         {"../a.jpg", "C:\\L\\U\\", "C:\\L\\U\\../a.jpg"},    // "/" is no separator on Windows
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base),
-                                                  PathStyle::Windows),
-                  QString::fromUtf8(c.want));
+        EXPECT_EQ(
+            imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base), PathStyle::Windows),
+            QString::fromUtf8(c.want));
     }
 }
 
@@ -72,6 +78,7 @@ TEST(JoinRelativeListLine, PosixTakesBothSeparatorsAndStopsAtRoot)
         const char* base;
         const char* want;
     };
+    // clang-format off
     const Case cases[] = {
         {"a.jpg", "/lists/trip/", "/lists/trip/a.jpg"},
         {"day2/a.jpg", "/lists/trip/", "/lists/trip/day2/a.jpg"},
@@ -82,11 +89,12 @@ TEST(JoinRelativeListLine, PosixTakesBothSeparatorsAndStopsAtRoot)
         {"../a.jpg", "lists/", "a.jpg"},
         {"../a.jpg", "", "a.jpg"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base),
-                                                  PathStyle::Posix),
-                  QString::fromUtf8(c.want));
+        EXPECT_EQ(
+            imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base), PathStyle::Posix),
+            QString::fromUtf8(c.want));
     }
 }
 
@@ -98,6 +106,7 @@ TEST(SameFolderText, WindowsIgnoresAsciiCaseOnlyPosixIsExact)
         PathStyle style;
         bool same;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\Listen\\", "c:\\LISTEN\\", PathStyle::Windows, true},
         {"C:\\Äpfel\\", "C:\\äpfel\\", PathStyle::Windows, false},
@@ -105,6 +114,7 @@ TEST(SameFolderText, WindowsIgnoresAsciiCaseOnlyPosixIsExact)
         {"/Bilder/", "/bilder/", PathStyle::Posix, false},
         {"/Bilder/", "/Bilder/", PathStyle::Posix, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a);
         EXPECT_EQ(imagelist::SameFolderText(QString::fromUtf8(c.a), QString::fromUtf8(c.b), c.style), c.same);

@@ -13,6 +13,7 @@ TEST(DecodeText, Utf8WhenValidElseWindows1252WithTheChosenBomRule)
         const char16_t* want;
     };
     using enum imagelist::InitialBom;
+    // clang-format off
     const Case cases[] = {
         {"\xEF\xBB\xBF" "a.jpg", Strip, u"a.jpg"},
         {"\xEF\xBB\xBF" "a.jpg", Keep, u"\uFEFFa.jpg"},
@@ -20,6 +21,7 @@ TEST(DecodeText, Utf8WhenValidElseWindows1252WithTheChosenBomRule)
         {"B\xE4r \x80.jpg", Strip, u"B\u00E4r \u20AC.jpg"},
         {"\xEF\xBB\xBF\xE4", Keep, u"\u00EF\u00BB\u00BF\u00E4"},  // invalid after the BOM: all 1252
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(imagelist::DecodeText(c.bytes, c.bom), QStringView(c.want).toString());

@@ -21,6 +21,7 @@ TEST(HandOverDue, PacesTheBatchesByTimeAndByTheWindowsProgress)
         bool pending;
         HandOver want;
     };
+    // clang-format off
     const Case cases[] = {
         {"the start folder goes at once and the walk waits for it", false, true, 0, 0, false, HandOver::PostAndWait},
         {"nothing collected", true, false, 0, 1000, false, HandOver::NotYet},
@@ -30,6 +31,7 @@ TEST(HandOverDue, PacesTheBatchesByTimeAndByTheWindowsProgress)
         {"a full batch goes early", true, true, HandOverMaxRows, 0, false, HandOver::Post},
         {"a full batch behind a busy window waits", true, true, HandOverMaxRows, 0, true, HandOver::PostAndWait},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(search::HandOverDue(c.before, c.waiting, c.rows, c.ms, c.pending), c.want);

@@ -29,6 +29,7 @@ TEST(NameMatches, ComparesTheWholeNameWithAsciiLettersFolded)
         bool atStart;
         bool want;
     };
+    // clang-format off
     const Case cases[] = {
         {"IMG_0001.jpg", "IMG", true, true},
         {"xIMG_0001.jpg", "IMG", true, false},
@@ -47,6 +48,7 @@ TEST(NameMatches, ComparesTheWholeNameWithAsciiLettersFolded)
         {"café.jpg", "CAFÉ", false, false},
         {"aaab.jpg", "AAB", false, true},  // a first partial hit must not hide a later one
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.pattern + (c.atStart ? " at start" : " anywhere"));
         EXPECT_EQ(search::NameMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern), c.atStart), c.want);
@@ -55,10 +57,12 @@ TEST(NameMatches, ComparesTheWholeNameWithAsciiLettersFolded)
 
 TEST(IsJpegName, WantsTheJpgEndingInAnyCase)
 {
+    // clang-format off
     const std::pair<const char*, bool> cases[] = {
         {"a.jpg", true}, {"a.JPG", true}, {"a.jPg", true},   {".jpg", true},
         {"a.jpeg", false}, {"a.jpg.txt", false}, {"ajpg", false}, {"a.jpgx", false},
     };
+    // clang-format on
     for (const auto& [name, want] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(search::IsJpegName(QString::fromUtf8(name)), want);
@@ -73,6 +77,7 @@ TEST(FolderTexts, DropTheTrailingSeparatorExceptFromRoots)
         QString walk;
         QString display;
     };
+    // clang-format off
     const Case cases[] = {
         {u"/bilder/"_qs, PathStyle::Posix, u"/bilder"_qs, u"/bilder"_qs},
         {u"/bilder"_qs, PathStyle::Posix, u"/bilder"_qs, u"/bilder"_qs},
@@ -83,6 +88,7 @@ TEST(FolderTexts, DropTheTrailingSeparatorExceptFromRoots)
         {u"C:\\"_qs, PathStyle::Windows, u"C:"_qs, u"C:\\"_qs},
         {u"C:"_qs, PathStyle::Windows, u"C:"_qs, u"C:"_qs},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(search::WalkStartFolder(c.text, c.style), c.walk);
@@ -146,9 +152,8 @@ TEST(WalkFake, KeepsTheListingOrderAndGoesDepthFirst)
     };
     const Recorded r = WalkFake(tree, {u"/r"_qs, u""_qs, true, true}, PathStyle::Posix);
     const QStringList want = {
-        u"D /r"_qs,      u"F /r/b.jpg"_qs,   u"F /r/a.jpg"_qs,   u"D /r/z"_qs,
-        u"F /r/z/z2.jpg"_qs, u"F /r/z/z1.jpg"_qs, u"D /r/a"_qs,      u"F /r/a/a1.jpg"_qs,
-        u"D /r/a/deep"_qs,  u"F /r/a/deep/d.jpg"_qs,
+        u"D /r"_qs,          u"F /r/b.jpg"_qs, u"F /r/a.jpg"_qs,    u"D /r/z"_qs,      u"F /r/z/z2.jpg"_qs,
+        u"F /r/z/z1.jpg"_qs, u"D /r/a"_qs,     u"F /r/a/a1.jpg"_qs, u"D /r/a/deep"_qs, u"F /r/a/deep/d.jpg"_qs,
     };
     EXPECT_EQ(r.Events, want);
     EXPECT_TRUE(r.Result.Completed);
@@ -180,9 +185,15 @@ TEST(WalkFake, AStopAnsweredOnceEndsTheWalkAtEveryDepth)
         {u"/r/two"_qs, {{u"t.jpg"_qs, EntryKind::File}}},
     };
     const QStringList full = {
-        u"D /r"_qs, u"F /r/a.jpg"_qs, u"D /r/one"_qs, u"F /r/one/c.jpg"_qs,
-        u"D /r/one/deep"_qs, u"F /r/one/deep/d.jpg"_qs, u"F /r/one/deep/e.jpg"_qs,
-        u"D /r/two"_qs, u"F /r/two/t.jpg"_qs,
+        u"D /r"_qs,
+        u"F /r/a.jpg"_qs,
+        u"D /r/one"_qs,
+        u"F /r/one/c.jpg"_qs,
+        u"D /r/one/deep"_qs,
+        u"F /r/one/deep/d.jpg"_qs,
+        u"F /r/one/deep/e.jpg"_qs,
+        u"D /r/two"_qs,
+        u"F /r/two/t.jpg"_qs,
     };
     for (int n = 1; n < full.size(); ++n) {
         if (!full[n - 1].startsWith(u'F'))
@@ -238,9 +249,7 @@ protected:
     {
         Recorded out;
         const QString root = Root.path();
-        const auto relative = [&](const QString& path) {
-            return path == root ? u"."_qs : path.mid(root.size() + 1);
-        };
+        const auto relative = [&](const QString& path) { return path == root ? u"."_qs : path.mid(root.size() + 1); };
         search::WalkHooks hooks;
         hooks.FolderExists = search::FolderExistsOnDisk;
         hooks.ListFolder = [&](const QString& path) {
@@ -261,12 +270,12 @@ protected:
 
 TEST_F(WalkDisk, FindsDepthFirstAndCountsEveryFolder)
 {
-    Make({u"b.jpg"_qs, u"a.JPG"_qs, u"c.txt"_qs, u"x.jpeg"_qs, u"one/o.jpg"_qs, u"one/deep/d.jpg"_qs,
-          u"two/t.jpg"_qs, u"empty/"_qs});
+    Make({u"b.jpg"_qs, u"a.JPG"_qs, u"c.txt"_qs, u"x.jpeg"_qs, u"one/o.jpg"_qs, u"one/deep/d.jpg"_qs, u"two/t.jpg"_qs,
+          u"empty/"_qs});
     const Recorded r = Run(u""_qs, true);
     const QStringList want = {
-        u"D ."_qs,        u"F a.JPG"_qs,      u"F b.jpg"_qs,         u"D empty"_qs,    u"D one"_qs,
-        u"F one/o.jpg"_qs, u"D one/deep"_qs,  u"F one/deep/d.jpg"_qs, u"D two"_qs,     u"F two/t.jpg"_qs,
+        u"D ."_qs,         u"F a.JPG"_qs,    u"F b.jpg"_qs,          u"D empty"_qs, u"D one"_qs,
+        u"F one/o.jpg"_qs, u"D one/deep"_qs, u"F one/deep/d.jpg"_qs, u"D two"_qs,   u"F two/t.jpg"_qs,
     };
     EXPECT_EQ(r.Events, want);
     EXPECT_TRUE(r.Result.Completed);
@@ -333,7 +342,7 @@ TEST_F(WalkDisk, HiddenEntriesCountLinksToFoldersAreNotFollowed)
     ASSERT_EQ(mkfifo((Root.path() + u"/pipe.jpg"_qs).toUtf8().constData(), 0600), 0);
     const Recorded r = Run(u""_qs, true);
     const QStringList want = {
-        u"D ."_qs, u"F .hidden.jpg"_qs, u"D .secret"_qs, u"F .secret/s.jpg"_qs,
+        u"D ."_qs,   u"F .hidden.jpg"_qs,  u"D .secret"_qs,   u"F .secret/s.jpg"_qs,
         u"D sub"_qs, u"F sub/link.jpg"_qs, u"F sub/x.jpg"_qs,
     };
     EXPECT_EQ(r.Events, want);

@@ -1,7 +1,7 @@
 #include "viewer/FitRect.h"
+#include "support/QStringPrint.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
-#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ TEST(FitRect, PlacesPicturesOnA1024x768Screen)
         bool zoom;
         FitRectangle want;  // left, top, width, height
     };
+    // clang-format off
     const Case cases[] = {
         {3000, 2000, true, {0, 43, 1024, 682}},
         {3000, 2000, false, {0, 43, 1024, 682}},
@@ -26,6 +27,7 @@ TEST(FitRect, PlacesPicturesOnA1024x768Screen)
         {1, 1, true, {128, 0, 768, 768}},
         {1, 1, false, {511, 383, 1, 1}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " zoom " << c.zoom);
         const FitRectangle r = FitRect(c.w, c.h, 1024, 768, c.zoom);
@@ -58,12 +60,14 @@ TEST(StatusLine, NumberCountMarkFolderNameSize)
         QString size;
         QString want;
     };
+    // clang-format off
     const Case cases[] = {
         {marked, false, " (1600x1200)", "[7/120] \u2022 IMG_0042.JPG (1600x1200)"},
         {plain, false, " (1600x1200)", "[7/120] IMG_0042.JPG (1600x1200)"},
         {plain, true, "", "[7/120] /bilder/IMG_0042.JPG"},
         {marked, true, "", "[7/120] \u2022 /bilder/IMG_0042.JPG"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want.toStdString());
         EXPECT_EQ(viewer::StatusLine(c.entry, 6, "/120] ", c.fullPath, c.size), c.want);

@@ -1,8 +1,8 @@
-#include "viewer/FitRect.h"
 #include "viewer/JpegDecoder.h"
-#include "viewer/ScreenPicture.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
+#include "viewer/FitRect.h"
+#include "viewer/ScreenPicture.h"
 
 #include <QTemporaryDir>
 
@@ -160,6 +160,7 @@ TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
         QSize screen;
         bool zoom;
     };
+    // clang-format off
     const Case cases[] = {
         {"rgb fast enlarged", {}, DecodeMode::Fast, {640, 480}, true},
         {"rgb quality enlarged", {}, DecodeMode::Quality, {640, 480}, true},
@@ -170,6 +171,7 @@ TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
         {"gray fast (ordered dither)", {JpegKind::Gray}, DecodeMode::Fast, {640, 480}, true},
         {"gray quality (two-pass Floyd-Steinberg)", {JpegKind::Gray}, DecodeMode::Quality, {200, 100}, true},
     };
+    // clang-format on
     const QImage picture = testsupport::GradientImage(301, 203);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,8 +189,7 @@ TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
 
 TEST_F(DecoderTest, GrayFilesAreQuantisedTo236Levels)
 {
-    const QString path = Write("g.jpg", testsupport::MakeJpeg(testsupport::GradientImage(256, 64),
-                                                              {JpegKind::Gray}));
+    const QString path = Write("g.jpg", testsupport::MakeJpeg(testsupport::GradientImage(256, 64), {JpegKind::Gray}));
     QImage screen(256, 64, QImage::Format_RGB32);
     ASSERT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen).Decoded);
     QSet<QRgb> levels;
@@ -216,6 +217,7 @@ TEST_F(DecoderTest, BadFilesGiveNoPicture)
         const char* name;
         QByteArray bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty", {}},
         {"not a jpeg", QByteArray("GIF89a not a jpeg at all")},
@@ -223,6 +225,7 @@ TEST_F(DecoderTest, BadFilesGiveNoPicture)
         {"damaged header", damagedHeader},
         {"cut inside the header", good.left(40)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QImage screen(64, 48, QImage::Format_RGB32);
@@ -279,12 +282,14 @@ TEST_F(DecoderTest, EnormousHeadersAreRefusedWithoutExhaustingMemory)
         const char* name;
         QByteArray bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"baseline 65000 x 65000", WithClaimedSize(small, 65000, 65000)},
         {"progressive 65000 x 65000", WithClaimedSize(smallProgressive, 65000, 65000)},
         // Under the pixel limit, but its coefficient buffer would need gigabytes.
         {"progressive 30000 x 30000", WithClaimedSize(smallProgressive, 30000, 30000)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Write("huge.jpg", c.bytes);
@@ -322,12 +327,14 @@ TEST_F(DecoderTest, ScanHeavyFilesShowWhatTheirFirstScansDecoded)
         QByteArray bytes;
         bool cut;
     };
+    // clang-format off
     const Case cases[] = {
         {"20 extra scans", WithRepeatedLastScan(red, 20), false},
         {"more scans than any encoder writes", WithRepeatedLastScan(red, viewer::MaxScans + 10), true},
         // Under the scan limit, but each empty scan passes over a picture of 16 million pixels.
         {"too much work for its size", WithRepeatedLastScan(WithClaimedSize(red, 4000, 4000), 300), true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_LT(c.bytes.size(), 16 * 1024);

@@ -1,7 +1,7 @@
 #include "viewer/Prefetch.h"
-#include "viewer/ScreenPicture.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
+#include "viewer/ScreenPicture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,12 +56,14 @@ TEST(Prefetcher, OtherRequestsGetNothing)
         bool zoom;
         QSize screen;
     };
+    // clang-format off
     const Case cases[] = {
         {"other file", dir.filePath("b.jpg"), DecodeMode::Fast, true, {100, 100}},
         {"other mode", path, DecodeMode::Quality, true, {100, 100}},
         {"other zoom", path, DecodeMode::Fast, false, {100, 100}},
         {"other screen", path, DecodeMode::Fast, true, {100, 101}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         viewer::Prefetcher ahead;

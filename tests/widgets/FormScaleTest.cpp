@@ -18,13 +18,19 @@ TEST(FormScale, StaysAtOneWhileEverythingFits)
 
 TEST(FormScale, TakesTheLargestNeed)
 {
-    struct Case { std::vector<CaptionRoom> captions; int lineHeight; double want; };
+    struct Case {
+        std::vector<CaptionRoom> captions;
+        int lineHeight;
+        double want;
+    };
+    // clang-format off
     const Case cases[] = {
         {{{60, 75}}, 26, 2.0},                   // the line height alone
         {{{87, 75}, {60, 75}}, 14, 88.0 / 75},   // a caption plus its spare pixel beats 14 / 13
         {{{87, 75}, {230, 181}}, 14, 231.0 / 181},
         {{{14, 13}}, 20, 20.0 / 13},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
         EXPECT_DOUBLE_EQ(FormScale(c.captions, c.lineHeight), c.want);

@@ -71,18 +71,20 @@ void TMainForm::FormCreate(const QString& location)
     // and Wayland compositors place it themselves. The full-screen state covers any panel.
     setWindowState(windowState() | Qt::WindowFullScreen);
 
-    BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
-    BackBuffer.fill(Qt::black);
-
-    // The list comes before the logo and the font: the first picture then renders in the
-    // background while the image plugins and the font system start up, which takes as long.
-    // None of them depends on another; a render that ends in the logo gets it when it is shown.
+    // The list comes before the screen picture, the logo and the font: the first picture then
+    // renders in the background while the image plugins and the font system start up and the
+    // screen-sized buffer is cleared (its fresh pages alone cost tens of milliseconds on some
+    // machines). None of them depends on another; a render that ends in the logo gets it when
+    // it is shown.
     TargetFolder = imagelist::WorkingFolder();
     OpenLocation(location);
     if (!Images.empty()) {
         Ahead->Start(Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)].FullPath(), DecodeModeNow(), ZoomToScreen,
-                     QImage(), BackBuffer.size());
+                     QImage(), QSize(ScreenWidth, ScreenHeight));
     }
+
+    BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
+    BackBuffer.fill(Qt::black);
 
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
     const QPoint logoAt = viewer::LogoPosition(ScreenWidth, ScreenHeight, Logo.width());

@@ -372,14 +372,7 @@ void TMainForm::PollWaitingPicture()
 void TMainForm::ShowWaitingPicture()
 {
     WaitingForPicture = false;
-    const viewer::DecodeMode mode = DecodeModeNow();
-    if (std::optional<viewer::ScreenRender> ready = Ahead->Take(CurrentFile, mode, ZoomToScreen, BackBuffer.size())) {
-        BackBuffer = std::move(ready->Buffer);
-        SizeText = ready->SizeText;
-    } else {
-        // The file changed while it was rendered.
-        SizeText = viewer::RenderScreenPicture(CurrentFile, mode, ZoomToScreen, Logo, BackBuffer);
-    }
+    DrawPicture(CurrentFile);
     repaint();
     PrefetchNext();
 }
@@ -392,6 +385,11 @@ void TMainForm::RenderImage(const QString& path)
         DrawLogo();
         return;
     }
+    DrawPicture(path);
+}
+
+void TMainForm::DrawPicture(const QString& path)
+{
     const viewer::DecodeMode mode = DecodeModeNow();
     if (std::optional<viewer::ScreenRender> ready = Ahead->Take(path, mode, ZoomToScreen, BackBuffer.size())) {
         // An empty size text means the file showed the logo, which a render started before
@@ -404,6 +402,7 @@ void TMainForm::RenderImage(const QString& path)
         SizeText = ready->SizeText;
         return;
     }
+    // Nothing rendered ahead for it, or the file changed while it was rendered.
     SizeText = viewer::RenderScreenPicture(path, mode, ZoomToScreen, Logo, BackBuffer);
 }
 

@@ -82,6 +82,9 @@ public:
     // How many pictures were rendered in the background so far.
     [[nodiscard]] int BackgroundRenders() const;
     void RenderImage(const QString& path);
+    // Puts the picture of `path` into BackBuffer: the one rendered ahead for it when there is
+    // one, else rendered now; sets SizeText. Nothing else.
+    void DrawPicture(const QString& path);
     void DrawLogo();
 
     // Replaces the list with the images of a location and picks the current index; does not

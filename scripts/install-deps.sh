@@ -10,7 +10,8 @@ case "${1:-run}" in
 package) packages+=(dpkg-dev librsvg2-bin) ;;
 test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
                  xfwm4 xfce4-panel dbus-daemon openbox tint2 weston qt6-wayland
-                 dpkg-dev librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base man-db) ;;
+                 dpkg-dev librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base man-db
+                 clang-format git lintian reuse) ;;
 fuzz) packages+=(clang libclang-rt-14-dev pkg-config) ;;
 esac
 

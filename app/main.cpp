@@ -27,7 +27,8 @@ bool WantsHeadlessMode(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--render") == 0 || std::strcmp(argv[i], "--exif") == 0
-            || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0
+            || std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0)
             return true;
     }
     return false;
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVALUNE_VERSION));
     // Wayland desktops find the window's icon and name through the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
     // The interface is German whatever the user's language, the standard dialogs included.
@@ -90,6 +92,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvalune, a full-screen JPEG viewer."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("location"),
                                  QStringLiteral("A folder, a JPEG file or an image list file (.il)."),
                                  QStringLiteral("[location]"));

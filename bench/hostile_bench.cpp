@@ -81,7 +81,8 @@ bool PlainDecode(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteAr
 {
     if (setjmp(err->JumpBack))
         return false;
-    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(cinfo, TRUE);
     cinfo->dct_method = JDCT_IFAST;
     jpeg_start_decompress(cinfo);
@@ -143,8 +144,9 @@ int main(int argc, char** argv)
         const viewer::RenderResult result = viewer::RenderJpegFile(path, viewer::DecodeMode::Fast, true, screen);
         const qint64 renderMs = timer.elapsed();
         const qint64 plainMs = TimePlain(jpeg);
-        std::printf("%s (%lld bytes): render_ms=%lld plain_ms=%lld decoded=%d cut=%d\n", c.name, (long long)jpeg.size(),
-                    (long long)renderMs, (long long)plainMs, int(result.Decoded), int(result.Cut));
+        std::printf("%s (%lld bytes): render_ms=%lld plain_ms=%lld decoded=%d cut=%d\n", c.name,
+                    static_cast<long long>(jpeg.size()), static_cast<long long>(renderMs),
+                    static_cast<long long>(plainMs), int(result.Decoded), int(result.Cut));
         QFile::remove(path);
     }
     return 0;

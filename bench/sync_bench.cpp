@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     const qint64 synced = withSync[withSync.size() / 2];
     const qint64 plain = std::max<qint64>(1, withoutSync[withoutSync.size() / 2]);
     std::printf("copy 40 x 5 MB into %s: with_sync_ms=%lld without_sync_ms=%lld ratio=%.2f (median of %d)\n",
-                qPrintable(base), (long long)synced, (long long)plain, double(synced) / double(plain), rounds);
+                qPrintable(base), static_cast<long long>(synced), static_cast<long long>(plain),
+                double(synced) / double(plain), rounds);
     return 0;
 }

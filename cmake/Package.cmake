@@ -3,13 +3,16 @@
 # (dpkg-shlibdeps, package dpkg-dev), so they always match the Qt and libjpeg it was built with.
 set(CPACK_PACKAGE_NAME orvalune)
 set(CPACK_PACKAGE_VENDOR "The Orvalune developers")
-set(CPACK_PACKAGE_CONTACT "The Orvalune developers")
+set(CPACK_PACKAGE_CONTACT "The Orvalune developers <developers@orvalune.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/orvalune/orvalune")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fast, keyboard-driven, full-screen JPEG photo viewer")
+# Lines of at most 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvalune shows one JPEG photo at a time, scaled to the whole screen, and lets you step
-through a folder or an image list, mark photos, copy, move or delete the marked files, save
-and reopen image lists, search a folder tree by name, and look at each photo's EXIF data.
-Everything is reached through the right-button menu and its keys. The interface is German.")
+    "Orvalune shows one JPEG photo at a time, scaled to the whole screen, and
+lets you step through a folder or an image list, mark photos, copy, move or
+delete the marked files, save and reopen image lists, search a folder tree by
+name, and look at each photo's EXIF data. Everything is reached through the
+right-button menu and its keys. The interface is German.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

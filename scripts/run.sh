@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh" run
-cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DORVALUNE_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DORVALUNE_TESTS=OFF -DORVALUNE_SAMPLES=ON >/dev/null
 if [[ $# -eq 0 ]]; then
     cmake --build "$root/build-release" -j2 --target orvalune samples
     # Started inside the collection's folder, the program finds its DEFAULT.IL by its own

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test twice: in an optimised
 # build, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer (the end-to-end
-# tests on a real X server only in the first). Exits non-zero when any test fails.
+# tests on a real X server, the formatting check and the package's lintian and REUSE check
+# only in the first). Exits non-zero when any test fails.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh" test || exit 1
@@ -37,6 +38,6 @@ cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALUNE_WERROR=ON)
 build_and_test "$root/build-test"
 
 cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DORVALUNE_SANITIZE=ON -DORVALUNE_WERROR=ON)
-build_and_test "$root/build-asan" -LE "e2e|bench"
+build_and_test "$root/build-asan" -LE "e2e|bench|hygiene"
 
 exit $status

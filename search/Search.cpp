@@ -71,9 +71,8 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     LPath->setBuddy(EPath);
 
     QWidget* previous = BSearch;
-    for (QWidget* next :
-         {(QWidget*)BAccept, (QWidget*)BCancel, (QWidget*)EName, (QWidget*)CPFirst, (QWidget*)CPAny, (QWidget*)EPath,
-          (QWidget*)BBrowse, (QWidget*)CSubFolders, (QWidget*)FileList, (QWidget*)CSort}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{BAccept, BCancel, EName, CPFirst, CPAny, EPath, BBrowse,
+                                                         CSubFolders, FileList, CSort}) {
         setTabOrder(previous, next);
         previous = next;
     }

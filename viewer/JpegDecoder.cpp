@@ -116,7 +116,7 @@ void MonitorProgress(j_common_ptr common)
         for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
             const jpeg_component_info* component = cinfo->cur_comp_info[i];
             if (component)
-                progress->Work += (qint64)component->width_in_blocks * component->v_samp_factor;
+                progress->Work += static_cast<qint64>(component->width_in_blocks) * component->v_samp_factor;
         }
     }
     if (cinfo->input_scan_number > MaxScans || progress->Work > progress->WorkLimit) {
@@ -130,7 +130,7 @@ qint64 BlocksInPicture(const jpeg_decompress_struct* cinfo)
 {
     qint64 blocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i)
-        blocks += (qint64)cinfo->comp_info[i].width_in_blocks * cinfo->comp_info[i].height_in_blocks;
+        blocks += static_cast<qint64>(cinfo->comp_info[i].width_in_blocks) * cinfo->comp_info[i].height_in_blocks;
     return blocks;
 }
 

@@ -343,9 +343,9 @@ TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
         {"nothing marked", {unmarked}, u"C:\\x.il"_qs, {}},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(imagelist::ListFileLines(c.images, c.listPath, PathStyle::Windows), c.want);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(imagelist::ListFileLines(test.images, test.listPath, PathStyle::Windows), test.want);
     }
 }
 

@@ -1,6 +1,7 @@
 # check_tree PREFIX: what an installed Orvalune puts under PREFIX is what a desktop needs: the
 # program, a valid launcher entry for JPEG files and image lists, their MIME type, the icon the
-# entry names, valid software-centre metadata and a manual page that renders without warnings.
+# entry names, valid software-centre metadata and a manual page that renders without warnings,
+# the licence and changelog, and one version throughout.
 set -euo pipefail
 
 fail() {
@@ -25,6 +26,10 @@ check_tree() {
 
     [[ -x "$prefix/bin/orvalune" ]] || fail "no program in $prefix/bin"
     "$prefix/bin/orvalune" --help | grep -q -- '--render' || fail "orvalune --help does not run"
+    local version
+    version=$("$prefix/bin/orvalune" --version) || fail "orvalune --version fails"
+    [[ $version =~ ^Orvalune\ ([0-9][0-9.]*)$ ]] || fail "orvalune --version prints '$version'"
+    version=${BASH_REMATCH[1]}
 
     local entry="$share/applications/$id.desktop"
     [[ -f "$entry" ]] || fail "no desktop entry $entry"
@@ -57,16 +62,26 @@ check_tree() {
     local metainfo="$share/metainfo/$id.metainfo.xml"
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "the metainfo does not launch the entry"
+    grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no licence"
+    local released
+    released=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+    [[ $released == "$version" ]] || fail "the newest release in the metainfo is '$released', the program $version"
 
-    local page="$share/man/man1/orvalune.1"
-    [[ -f "$page" ]] || fail "no manual page"
+    local doc="$share/doc/orvalune"
+    grep -q '^License: MIT$' "$doc/copyright" 2>/dev/null || fail "no copyright file naming the MIT licence in $doc"
+    local logged
+    logged=$(gzip -dc "$doc/changelog.gz" | head -n1) || fail "no gzipped changelog in $doc"
+    [[ $logged == "orvalune ($version) "* ]] || fail "the changelog begins '$logged', the program is $version"
+
+    local page="$share/man/man1/orvalune.1.gz"
+    [[ -f "$page" ]] || fail "no gzipped manual page"
     local warnings
-    warnings=$(groff -ww -man -Tutf8 -z "$page" 2>&1)
+    warnings=$(gzip -dc "$page" | groff -ww -man -Tutf8 -z 2>&1)
     [[ -z "$warnings" ]] || fail "groff warns: $warnings"
     local text
     text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1) || fail "man cannot show the page"
     local part
-    for part in SYNOPSIS --render --exif KEYS DEFAULT.IL 'IMAGE LISTS' 'EXIT STATUS'; do
+    for part in SYNOPSIS --render --exif --version KEYS DEFAULT.IL 'IMAGE LISTS' 'EXIT STATUS' "Orvalune $version"; do
         grep -q -- "$part" <<<"$text" || fail "the manual page lacks '$part'"
     done
     ! grep -qi 'warning' <<<"$text" || fail "man warns: $(grep -i warning <<<"$text")"

@@ -36,7 +36,8 @@ bool RunReference(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteA
 {
     if (setjmp(err->JumpBack))
         return false;
-    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(cinfo, TRUE);
     const bool quality = mode == DecodeMode::Quality;
     cinfo->dct_method = quality ? JDCT_FLOAT : JDCT_IFAST;

@@ -6,6 +6,7 @@
 #include "viewer/JpegDecoder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -23,7 +24,8 @@ struct ErrorManager {
     std::jmp_buf JumpBack;
 };
 
-bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file, std::vector<JSAMPLE>* rows)
+bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file, std::vector<JSAMPLE>* rows,
+               bool entropyOnly)
 {
     if (setjmp(err->JumpBack))
         return false;
@@ -38,6 +40,12 @@ bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file
         cinfo->dither_mode = JDITHER_ORDERED;
     }
     jpeg_start_decompress(cinfo);
+    if (entropyOnly) {
+        // Skipping to the very end returns at once; to the last row it entropy-decodes them all.
+        jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
+        jpeg_abort_decompress(cinfo);
+        return true;
+    }
     const int height = cinfo->rec_outbuf_height;
     const std::size_t stride = std::size_t(cinfo->output_width) * cinfo->output_components;
     rows->resize(stride * height);
@@ -51,7 +59,7 @@ bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file
 }
 
 // libjpeg alone: the whole picture decoded at full size, nothing kept.
-bool FloorDecode(const char* path)
+bool FloorDecode(const char* path, bool entropyOnly = false)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
@@ -62,7 +70,7 @@ bool FloorDecode(const char* path)
     err.Pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->JumpBack, 1); };
     jpeg_create_decompress(&cinfo);
     std::vector<JSAMPLE> rows;
-    const bool ok = DecodeAll(&cinfo, &err, file, &rows);
+    const bool ok = DecodeAll(&cinfo, &err, file, &rows, entropyOnly);
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
     return ok;
@@ -121,6 +129,10 @@ int main(int argc, char** argv)
         timer.restart();
         const bool floorOk = FloorDecode(argv[1]);
         const double floorMs = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        FloorDecode(argv[1], true);
+        const double skipMs = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("skip %.1f floor %.1f h=%.3f\n", skipMs, floorMs, skipMs / floorMs);
         if (!result.Decoded || !floorOk) {
             std::fprintf(stderr, "render_bench: cannot decode %s\n", argv[1]);
             return 1;
@@ -134,5 +146,18 @@ int main(int argc, char** argv)
     }
     const double r = Median(render), f = Median(floor);
     std::printf("render_ms=%.1f floor_ms=%.1f ratio=%.3f\n", r, f, r / f);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (int i = 0; i < 3; ++i) {
+        std::vector<viewer::BandCost> costs;
+        QElapsedTimer timer;
+        timer.start();
+        const viewer::RenderResult result = viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {}, &costs);
+        std::printf("total %.1f bands=%d:", double(timer.nsecsElapsed()) / 1e6, result.Bands);
+        for (const auto& c : costs)
+            std::printf(" [first %d rows %d skip %.1f decode %.1f]", c.FirstRow, c.Rows, c.SkipMs, c.DecodeMs);
+        std::printf("\n");
+    }
     return 0;
 }

@@ -13,9 +13,11 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -345,6 +347,24 @@ public:
         return Begin(self, row);
     }
 
+    // The first row of band `band` in a fixed plan; -1 when the plan is measured.
+    int FixedStart(int band) const { return Fixed.empty() ? -1 : Fixed[std::size_t(band) - 1]; }
+    int BandCount() const { return int(Bands.size()); }
+
+    // Band `band` starts at `row` without passing over the rows above (a restart marker), if
+    // the band above has not got there yet.
+    bool StartAt(int band, int row)
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (!Fixed.empty())
+            return Begin(Bands[std::size_t(band)], row).What == Step::Start;
+        Band& above = Bands[std::size_t(band) - 1];
+        if (above.Ended || (above.Claimed && above.Next >= row) || row >= Height)
+            return false;
+        above.Limit = row;
+        return Begin(Bands[std::size_t(band)], row).What == Step::Start;
+    }
+
     // Band `band` is about to decode `row`. False once the row belongs to the band below.
     bool Claim(int band, int row)
     {
@@ -423,14 +443,15 @@ bool StartDecompress(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarge
 // Decodes scanlines from the current one on and hands the sampled ones to the target, until
 // the picture ends or, with a board, the row where the next band starts. Returns false on a
 // libjpeg error (warnings about damaged data are not errors).
-bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t, BandBoard* board, int band)
+// `origin` is the picture row of the decoder's first row (see JumpToRestart).
+bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t, BandBoard* board, int band, int origin)
 {
     if (setjmp(err->JumpBack))
         return false;
-    int nextTarget = FirstTargetRow(t, int(cinfo->output_scanline));
+    int nextTarget = FirstTargetRow(t, origin + int(cinfo->output_scanline));
     const int targetRows = t->Rect.Height;
     while (cinfo->output_scanline < cinfo->output_height) {
-        const int source = int(cinfo->output_scanline);
+        const int source = origin + int(cinfo->output_scanline);
         if (board && !board->Claim(band, source))
             return true;  // the rest is the next band's
         JSAMPROW row = t->Row;
@@ -474,8 +495,22 @@ struct BandSource {
     const CancelFlag* Cancel;
     const std::atomic<bool>* Stop;
     bool Cancelled;
+    int RestartShift;  // see JumpToRestart
     JOCTET Buffer[BandSourceSize];
 };
+
+// A decoder that begins after the n-th restart marker expects marker 0 next, where the file
+// holds marker n mod 8: the numbers are shifted back before they are checked, so a damaged
+// file is resynchronised exactly as a decoder reading it from the start would.
+boolean ResyncBand(j_decompress_ptr cinfo, int desired)
+{
+    const int expected = (desired + reinterpret_cast<BandSource*>(cinfo->src)->RestartShift) & 7;
+    if (cinfo->unread_marker == JPEG_RST0 + expected) {
+        cinfo->unread_marker = 0;
+        return TRUE;
+    }
+    return jpeg_resync_to_restart(cinfo, expected);
+}
 
 void InitBandSource(j_decompress_ptr cinfo)
 {
@@ -531,6 +566,7 @@ struct BandJob {
     BandBoard* Board = nullptr;
     ScanTarget Target{};  // Row is set by the band
     int Chunk = 0;
+    int Align = 8;
     // results
     bool Ok = false;
     bool Cancelled = false;
@@ -550,12 +586,215 @@ bool StartBand(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* job)
     return StartDecompress(cinfo, err, &job->Target);
 }
 
+// The share of a row's decoding that entropy decoding takes, as last measured by banded renders
+// (between 0.4 and 0.9 for photos; denser files spend more on it).
+std::atomic<double> EntropyShare{0.6};
+
+// Where a band can begin right after a restart marker.
+struct RestartStart {
+    int Row = 0;            // the band's first row
+    int Origin = 0;         // the first row decoded: one row of blocks earlier, for the upsampling context
+    int Shift = 0;          // the number of the marker the data continues after, mod 8
+    qint64 HeightAt = -1;   // where the frame header holds the picture height
+    qint64 HeaderEnd = -1;  // where the entropy-coded data of the scan begins
+    qint64 DataAt = -1;     // where it continues after that marker
+};
+
+// Finds the frame header's height field and the start of the scan's data, walking the
+// marker segments; false for anything but a baseline or extended sequential frame.
+bool FindLayout(const ReadAt& read, RestartStart* layout)
+{
+    qint64 at = 2;
+    for (int segments = 0; segments < 10000; ++segments) {
+        unsigned char head[4];
+        if (read(at, reinterpret_cast<char*>(head), 4) != 4 || head[0] != 0xFF)
+            return false;
+        if (head[1] == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const qint64 length = (qint64(head[2]) << 8) | head[3];
+        if (length < 2)
+            return false;
+        if (head[1] == 0xC0 || head[1] == 0xC1)
+            layout->HeightAt = at + 5;
+        else if ((head[1] >= 0xC2 && head[1] <= 0xCF && head[1] != 0xC4 && head[1] != 0xC8 && head[1] != 0xCC))
+            return false;
+        if (head[1] == 0xDA) {
+            layout->HeaderEnd = at + 2 + length;
+            return layout->HeightAt > 0;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The offsets right after each restart marker of the scan starting at `from`, in order, up to
+// `count` of them; also the offset where the scan's data ends (or the file does).
+std::vector<qint64> RestartOffsets(const ReadAt& read, qint64 from, qint64 count, qint64* end)
+{
+    std::vector<qint64> offsets;
+    std::vector<char> piece(64 * 1024 + 1);
+    qint64 at = from;
+    for (;;) {
+        const qint64 got = read(at, piece.data(), qint64(piece.size()));
+        if (got < 2) {
+            *end = at + std::max<qint64>(got, 0);
+            return offsets;
+        }
+        // A marker may straddle two pieces: the last byte is looked at again with the next one.
+        const char* data = piece.data();
+        const char* stop = data + got - 1;
+        for (const char* p = data; p < stop;) {
+            p = static_cast<const char*>(std::memchr(p, 0xFF, std::size_t(stop - p)));
+            if (!p)
+                break;
+            const auto next = static_cast<unsigned char>(p[1]);
+            if (next >= 0xD0 && next <= 0xD7) {
+                offsets.push_back(at + (p - data) + 2);
+                if (qint64(offsets.size()) >= count) {
+                    *end = offsets.back();
+                    return offsets;
+                }
+                p += 2;
+            } else if (next == 0x00 || next == 0xFF) {
+                ++p;
+            } else {
+                *end = at + (p - data);
+                return offsets;
+            }
+        }
+        at += got - 1;
+    }
+}
+
+// Where band `job` can begin at a restart marker, if the file's restart markers fall on the
+// starts of rows of blocks: at the row of a fixed plan, or at its share of the picture's cost,
+// counting a row's entropy decoding by its compressed bytes.
+std::optional<RestartStart> FindRestartStart(const jpeg_decompress_struct* cinfo, const BandJob* job)
+{
+    const bool oneBlockRows = cinfo->comps_in_scan > 1 || cinfo->max_v_samp_factor == 1;
+    if (!oneBlockRows || cinfo->MCUs_per_row == 0)
+        return std::nullopt;
+    const qint64 interval = cinfo->restart_interval;
+    const qint64 perRow = cinfo->MCUs_per_row;
+    const int blockRows = cinfo->max_v_samp_factor * DCTSIZE;
+    const int height = int(cinfo->output_height);
+    RestartStart start;
+    if (!FindLayout(*job->Read, &start))
+        return std::nullopt;
+    // A row r of blocks can begin a band when a marker stands at the start of row r - 1.
+    const auto usable = [&](qint64 r) {
+        return r >= 2 && r * blockRows < height && ((r - 1) * perRow) % interval == 0
+               && (r * blockRows) % job->Align == 0;
+    };
+    const int fixed = job->Board->FixedStart(job->Index);
+    qint64 row = -1;
+    std::vector<qint64> offsets;
+    qint64 end = 0;
+    if (fixed >= 0) {
+        if (fixed % blockRows != 0 || !usable(fixed / blockRows))
+            return std::nullopt;
+        row = fixed / blockRows;
+        offsets = RestartOffsets(*job->Read, start.HeaderEnd, (row - 1) * perRow / interval, &end);
+    } else {
+        offsets = RestartOffsets(*job->Read, start.HeaderEnd, std::numeric_limits<qint64>::max(), &end);
+        const double h = EntropyShare.load(std::memory_order_relaxed);
+        const double bytes = double(std::max<qint64>(1, end - start.HeaderEnd));
+        const auto cost = [&](qint64 r) {
+            const qint64 markers = (r - 1) * perRow / interval;
+            const qint64 before = markers == 0 ? 0
+                                  : markers <= qint64(offsets.size())
+                                      ? offsets[std::size_t(markers - 1)] - start.HeaderEnd
+                                      : qint64(bytes);
+            return h * double(before) / bytes + (1 - h) * double(r * blockRows) / height;
+        };
+        const double goal = double(job->Index) / job->Board->BandCount();
+        double best = 2;
+        for (qint64 r = 2; r * blockRows < height; ++r) {
+            if (usable(r) && (r - 1) * perRow / interval <= qint64(offsets.size()) && std::abs(cost(r) - goal) < best) {
+                best = std::abs(cost(r) - goal);
+                row = r;
+            }
+        }
+        if (row < 0 || best > 0.5 / job->Board->BandCount())
+            return std::nullopt;
+    }
+    const qint64 markers = (row - 1) * perRow / interval;
+    if (markers < 1 || markers > qint64(offsets.size()))
+        return std::nullopt;
+    start.Row = int(row) * blockRows;
+    start.Origin = int(row - 1) * blockRows;
+    start.Shift = int(markers & 7);
+    start.DataAt = offsets[std::size_t(markers - 1)];
+    return start;
+}
+
+// The bytes a band's decoder reads to begin at a restart marker: the file's header, with the
+// picture height cut to the rows from the band's origin on, then the file from that marker on.
+ReadAt RestartStream(const ReadAt& file, const RestartStart& start)
+{
+    return [&file, start](qint64 offset, char* to, qint64 count) -> qint64 {
+        if (offset >= start.HeaderEnd)
+            return file(start.DataAt + offset - start.HeaderEnd, to, count);
+        count = std::min(count, start.HeaderEnd - offset);
+        const qint64 got = file(offset, to, count);
+        for (qint64 i = std::max(offset, start.HeightAt); i < start.HeightAt + 2 && i < offset + got; ++i) {
+            unsigned char bytes[2];
+            if (file(start.HeightAt, reinterpret_cast<char*>(bytes), 2) != 2)
+                return -1;
+            const int rows = ((bytes[0] << 8) | bytes[1]) - start.Origin;
+            to[i - offset] = char(i == start.HeightAt ? (rows >> 8) & 0xFF : rows & 0xFF);
+        }
+        return got;
+    };
+}
+
+// Starts the decoder again on the band's own stream (RestartStream) and passes over the
+// `context` rows it decodes only so that upsampling sees the rows above the band.
+bool JumpToRestart(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* job, int context)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_abort_decompress(cinfo);
+    cinfo->src->bytes_in_buffer = 0;
+    if (!StartBand(cinfo, err, job))
+        return false;
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_skip_scanlines(cinfo, JDIMENSION(context));
+    return true;
+}
+
 // Passes over the rows above the band in pieces until the board says where the band starts,
 // then decodes it. True when the band did its part (also when it gave up).
-bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* job, const Clock::time_point started)
+bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* source, BandJob* job,
+                  const Clock::time_point started)
 {
     if (!StartBand(cinfo, err, job))
         return false;
+    ReadAt restartStream;
+    if (cinfo->restart_interval > 0) {
+        const std::optional<RestartStart> jump = FindRestartStart(cinfo, job);
+        if (jump) {
+            if (!job->Board->StartAt(job->Index, jump->Row))
+                return true;
+            restartStream = RestartStream(*job->Read, *jump);
+            source->Read = &restartStream;
+            source->Offset = 0;
+            source->RestartShift = jump->Shift;
+            if (!JumpToRestart(cinfo, err, job, jump->Row - jump->Origin))
+                return false;
+            job->Cost.FirstRow = jump->Row;
+            job->Cost.Restart = true;
+            job->Cost.SkipMs = MsSince(started);
+            const Clock::time_point decodeStart = Clock::now();
+            const bool ok = DecodeRows(cinfo, err, &job->Target, job->Board, job->Index, jump->Origin);
+            job->Cost.DecodeMs = MsSince(decodeStart);
+            job->Cost.Rows = jump->Origin + int(cinfo->output_scanline) - jump->Row;
+            return ok;
+        }
+    }
     const Clock::time_point skipStart = Clock::now();
     int skipped = 0;
     for (;;) {
@@ -574,7 +813,7 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* job
     job->Cost.FirstRow = skipped;
     job->Cost.SkipMs = MsSince(started);
     const Clock::time_point decodeStart = Clock::now();
-    const bool ok = DecodeRows(cinfo, err, &job->Target, job->Board, job->Index);
+    const bool ok = DecodeRows(cinfo, err, &job->Target, job->Board, job->Index, 0);
     job->Cost.DecodeMs = MsSince(decodeStart);
     job->Cost.Rows = int(cinfo->output_scanline) - skipped;
     return ok;
@@ -600,17 +839,18 @@ void RunBand(BandJob* job)
         source->Pub.init_source = InitBandSource;
         source->Pub.fill_input_buffer = FillBandBuffer;
         source->Pub.skip_input_data = SkipBandData;
-        source->Pub.resync_to_restart = jpeg_resync_to_restart;
+        source->Pub.resync_to_restart = ResyncBand;
         source->Pub.term_source = TermSource;
         source->Pub.bytes_in_buffer = 0;
         source->Pub.next_input_byte = nullptr;
+        source->RestartShift = 0;
         source->Read = job->Read;
         source->Offset = 0;
         source->Cancel = job->Cancel;
         source->Stop = &job->Board->Stop;
         source->Cancelled = false;
         info.src = &source->Pub;
-        job->Ok = RunBandSteps(&info, &error, job, started);
+        job->Ok = RunBandSteps(&info, &error, source.get(), job, started);
         job->Cancelled = watch.Cancelled || source->Cancelled;
         job->Cut = watch.Cut;
         jpeg_destroy_decompress(&info);
@@ -727,7 +967,7 @@ public:
         target->Format = Format;
         if (board)
             Watch.Stop = &board->Stop;
-        return StartDecompress(&Info, &Error, target.get()) && DecodeRows(&Info, &Error, target.get(), board, 0);
+        return StartDecompress(&Info, &Error, target.get()) && DecodeRows(&Info, &Error, target.get(), board, 0, 0);
     }
 
     [[nodiscard]] bool Cancelled() const { return Watch.Cancelled; }
@@ -819,6 +1059,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         job.Cancel = cancel;
         job.Board = &board;
         job.Chunk = chunk;
+        job.Align = align;
         job.Target.Bits = buffer.bits();
         job.Target.BytesPerLine = buffer.bytesPerLine();
         job.Target.Rect = rect;
@@ -858,6 +1099,13 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     }
     if (result.Cancelled)
         result.Decoded = false;
+    // What passing over a row costs against decoding it, for the next restart-marker plan.
+    const BandCost& second = jobs[1].Cost;
+    if (result.Decoded && !second.Restart && second.FirstRow > decoder.Height / 4 && decoder.RowsDecoded() > 0) {
+        const double share = (second.SkipMs / second.FirstRow) / (firstMs / decoder.RowsDecoded());
+        if (share > 0.2 && share < 1.2)
+            EntropyShare = 0.7 * EntropyShare.load(std::memory_order_relaxed) + 0.3 * share;
+    }
     return result;
 }
 

@@ -67,9 +67,10 @@ struct BandOptions {
 // What each band of a render cost, for the benchmark.
 struct BandCost {
     int FirstRow = 0;
-    int Rows = 0;         // decoded
-    double SkipMs = 0;    // entropy decoding of the rows above the band
-    double DecodeMs = 0;  // decoding the band
+    int Rows = 0;          // decoded
+    double SkipMs = 0;     // entropy decoding of the rows above the band
+    double DecodeMs = 0;   // decoding the band
+    bool Restart = false;  // began at a restart marker instead of passing over the rows above
 };
 
 // Decodes the JPEG file at `path` and draws it, fitted and centred, into `buffer`

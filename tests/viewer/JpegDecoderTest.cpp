@@ -481,6 +481,48 @@ TEST(JpegBands, BandedRendersEqualOneDecoder)
     }
 }
 
+TEST(JpegBands, RestartMarkersLetBandsBeginWithoutPassingOverTheRowsAbove)
+{
+    using testsupport::Chroma;
+    struct Case {
+        const char* name;
+        JpegOptions options;
+        viewer::BandOptions bands;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"marker every row, fixed", {JpegKind::Rgb, 90, false, 1}, {0, {64, 112}}},
+        {"marker every 3 rows, fixed", {JpegKind::Rgb, 90, false, 3}, {0, {64, 112}}},
+        {"marker every row, measured", {JpegKind::Rgb, 90, false, 1}, {2, {}}},
+        {"marker every row, measured, 4 bands", {JpegKind::Rgb, 90, false, 1}, {4, {}}},
+        {"4:4:4, marker every row", {JpegKind::Rgb, 90, false, 1, Chroma::S444}, {0, {40, 120}}},
+        {"4:2:2, marker every 2 rows", {JpegKind::Rgb, 90, false, 2, Chroma::S422}, {0, {24, 120}}},
+        {"gray, marker every row", {JpegKind::Gray, 90, false, 1}, {0, {64, 112}}},
+        {"CMYK, marker every row", {JpegKind::Cmyk, 90, false, 1}, {0, {64, 112}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(150, 203), c.options);
+        for (const DecodeMode mode : {DecodeMode::Fast, DecodeMode::Quality}) {
+            if (mode == DecodeMode::Quality && c.options.Kind == JpegKind::Gray)
+                continue;  // Floyd-Steinberg: one decoder
+            QImage one(150, 203, QImage::Format_RGB32);
+            QImage split(150, 203, QImage::Format_RGB32);
+            ASSERT_TRUE(viewer::RenderJpegData(jpeg, mode, false, one, {1, {}}).Decoded);
+            std::vector<viewer::BandCost> costs;
+            const viewer::RenderResult result = viewer::RenderJpegData(jpeg, mode, false, split, c.bands, &costs);
+            EXPECT_TRUE(result.Decoded);
+            EXPECT_EQ(split, one);
+            if (c.bands.FirstRows.empty())
+                continue;  // measured: the first band may be done before the others begin
+            ASSERT_EQ(costs.size(), c.bands.FirstRows.size() + 1);
+            for (std::size_t i = 1; i < costs.size(); ++i)
+                EXPECT_TRUE(costs[i].Restart) << "band " << i << " from row " << costs[i].FirstRow;
+        }
+    }
+}
+
 TEST(JpegBands, CutFilesShowTheSameGreyTail)
 {
     const QByteArray full = testsupport::MakeJpeg(NoisyImage(200, 300), {JpegKind::Rgb, 95});

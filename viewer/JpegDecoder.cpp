@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <ctime>
 #include <unistd.h>
 
 #include <jerror.h>
@@ -286,6 +287,14 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the calling thread: what a band cost, however busy the machine was.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Where the bands of one render meet. Each band decodes from its first row until the row where
@@ -822,6 +831,7 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* 
 void RunBand(BandJob* job)
 {
     const Clock::time_point started = Clock::now();
+    const double cpuStart = ThreadCpuMs();
     jpeg_decompress_struct info{};
     ErrorManager error{};
     info.err = jpeg_std_error(&error.Pub);
@@ -855,6 +865,7 @@ void RunBand(BandJob* job)
         job->Cut = watch.Cut;
         jpeg_destroy_decompress(&info);
     }
+    job->Cost.CpuMs = ThreadCpuMs() - cpuStart;
     if (!job->Ok)
         job->Board->Stop = true;
     job->Board->End(job->Index);
@@ -1025,12 +1036,13 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     if (!read)
         bands = 1;
     const Clock::time_point started = Clock::now();
+    const double cpuStart = ThreadCpuMs();
     if (bands == 1) {
         result.Decoded = decoder.DecodeInto(buffer, rect);
         result.Cancelled = decoder.Cancelled();
         result.Cut = decoder.Cut();
         if (costs)
-            *costs = {{0, decoder.RowsDecoded(), 0, MsSince(started)}};
+            *costs = {{0, decoder.RowsDecoded(), 0, MsSince(started), ThreadCpuMs() - cpuStart}};
         return result;
     }
 
@@ -1077,6 +1089,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         board.Stop = true;
     board.End(0);
     const double firstMs = MsSince(started);
+    const double firstCpuMs = ThreadCpuMs() - cpuStart;
     for (std::thread& thread : threads)
         thread.join();
 
@@ -1085,7 +1098,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     result.Cancelled = decoder.Cancelled();
     result.Cut = decoder.Cut();
     if (costs)
-        *costs = {{0, decoder.RowsDecoded(), 0, firstMs}};
+        *costs = {{0, decoder.RowsDecoded(), 0, firstMs, firstCpuMs}};
     for (int i = 1; i < bands; ++i) {
         const BandJob& job = jobs[std::size_t(i)];
         result.Decoded = result.Decoded && job.Ok;

@@ -70,6 +70,7 @@ struct BandCost {
     int Rows = 0;          // decoded
     double SkipMs = 0;     // entropy decoding of the rows above the band
     double DecodeMs = 0;   // decoding the band
+    double CpuMs = 0;      // processor time of the band's thread, skip and decode
     bool Restart = false;  // began at a restart marker instead of passing over the rows above
 };
 

@@ -9,6 +9,7 @@
 //   render_bench FILE.jpg [WxH] [rounds]        prints render_ms=... floor_ms=... ratio=...
 //   render_bench --make OUT.jpg WxH [restart]   writes a photo-like test JPEG of that size,
 //                                               with a restart marker every row of blocks
+//   render_bench --repeat FILE.jpg BANDS ROUNDS  only renders, for a profiler (BANDS 0: one per core)
 #include "viewer/JpegDecoder.h"
 
 #include <QElapsedTimer>
@@ -161,6 +162,18 @@ int main(int argc, char** argv)
             return 2;
         const bool restart = argc >= 5 && std::strcmp(argv[4], "restart") == 0;
         return MakePhoto(argv[2], w, h, restart) ? 0 : 1;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "--repeat") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = file.readAll();
+        QImage buffer(1920, 1080, QImage::Format_RGB32);
+        for (int i = 0; i < std::atoi(argv[4]); ++i)
+            if (!viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {std::atoi(argv[3]), {}})
+                     .Decoded)
+                return 1;
+        return 0;
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_bench FILE.jpg [WxH] [rounds] | --make OUT.jpg WxH [restart]\n");

@@ -569,11 +569,15 @@ TEST(JpegBands, CameraPhotosDecodeAlikeInBands)
         if (!header.HeaderRead)
             continue;
         const bool large = qint64(header.Width) * header.Height > 4'000'000;
-        const QSize screen = large ? QSize(header.Width / 4, header.Height / 4) : QSize(header.Width, header.Height);
+        const QSize size = large ? QSize(header.Width / 4, header.Height / 4) : QSize(header.Width, header.Height);
+        QImage one(size, QImage::Format_RGB32);
+        const viewer::RenderResult single = viewer::RenderJpegData(jpeg, DecodeMode::Fast, false, one, {1, {}});
         for (const viewer::BandOptions& bands :
              {viewer::BandOptions{0, {header.Height / 3, header.Height * 2 / 3}}, viewer::BandOptions{2, {}}}) {
-            viewer::RenderResult result;
-            EXPECT_EQ(BandedMismatches(jpeg, DecodeMode::Fast, screen, bands, &result), 0);
+            QImage split(size, QImage::Format_RGB32);
+            const viewer::RenderResult result = viewer::RenderJpegData(jpeg, DecodeMode::Fast, false, split, bands);
+            EXPECT_EQ(result.Decoded, single.Decoded);
+            EXPECT_TRUE(split == one) << "bands " << bands.Bands;
             banded += result.Bands > 1;
         }
     }

@@ -1059,9 +1059,10 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     const std::size_t rowBytes = std::size_t(decoder.Width) * std::size_t(decoder.OutputComponents()) + 4;
     std::vector<std::vector<JSAMPLE>> rows(static_cast<std::size_t>(bands));
     std::vector<BandJob> jobs(static_cast<std::size_t>(bands));
-    // A skip goes one row of blocks at a time at least; about 1/32 of the picture lets a band
-    // settle its start close to the balance point without calling libjpeg too often.
-    const int chunk = std::max(align, decoder.Height / 32 / align * align);
+    // Skipping with fancy upsampling decodes the last row of blocks of every skip in full, so a
+    // band skips in a few large pieces (1/8 of the picture), measuring as it goes, and once the
+    // balance point is in reach skips straight to it.
+    const int chunk = std::max(align, decoder.Height / 8 / align * align);
     for (int i = 1; i < bands; ++i) {
         BandJob& job = jobs[std::size_t(i)];
         rows[std::size_t(i)].resize(rowBytes);

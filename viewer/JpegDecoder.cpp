@@ -18,6 +18,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -1083,8 +1084,18 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     }
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(bands) - 1);
-    for (int i = 1; i < bands; ++i)
-        threads.emplace_back(RunBand, &jobs[std::size_t(i)]);
+    for (int i = 1; i < bands; ++i) {
+        try {
+            threads.emplace_back(RunBand, &jobs[std::size_t(i)]);
+        } catch (const std::system_error&) {
+            // No thread to be had: the bands above decode these rows instead.
+            for (int unstarted = i; unstarted < bands; ++unstarted) {
+                jobs[std::size_t(unstarted)].Ok = true;
+                board.End(unstarted);
+            }
+            break;
+        }
+    }
     const bool firstOk = decoder.DecodeInto(buffer, rect, &board, &sampling);
     if (!firstOk)
         board.Stop = true;

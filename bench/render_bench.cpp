@@ -1,19 +1,30 @@
 // Times the viewer's rendering of a JPEG into a screen-sized picture against libjpeg's own
-// full-size decode of the same file with the same settings (output discarded), interleaved
-// in one run so machine noise hits both alike.
-//   render_bench FILE.jpg [WxH] [rounds]     prints render_ms=... floor_ms=... ratio=...
-//   render_bench --make OUT.jpg WxH          writes a photo-like test JPEG of that size
+// single-threaded full-size decode of the same file with the same settings (output
+// discarded), interleaved in one run so machine noise hits both alike. Also timed in the same
+// rounds: the render on one decoder (no bands), and libjpeg's entropy decoding alone (every
+// row skipped), whose share h of the full decode bounds what bands can gain:
+// h / (1 - (1 - h)^N) for N cores, and about 1 / N where restart markers let bands begin
+// without skipping. The last lines show what each band of one render cost, and what 4 and 8
+// cores would give by that arithmetic.
+//   render_bench FILE.jpg [WxH] [rounds]        prints render_ms=... floor_ms=... ratio=...
+//   render_bench --make OUT.jpg WxH [restart]   writes a photo-like test JPEG of that size,
+//                                               with a restart marker every row of blocks
+//   render_bench --repeat FILE.jpg BANDS ROUNDS  only renders, for a profiler (BANDS 0: one per core)
 #include "viewer/JpegDecoder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <jpeglib.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,7 +34,8 @@ struct ErrorManager {
     std::jmp_buf JumpBack;
 };
 
-bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file, std::vector<JSAMPLE>* rows)
+bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file, std::vector<JSAMPLE>* rows,
+               bool entropyOnly)
 {
     if (setjmp(err->JumpBack))
         return false;
@@ -38,6 +50,12 @@ bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file
         cinfo->dither_mode = JDITHER_ORDERED;
     }
     jpeg_start_decompress(cinfo);
+    if (entropyOnly) {
+        // Skipping to the very end returns at once; to the last row it entropy-decodes them all.
+        jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
+        jpeg_abort_decompress(cinfo);
+        return true;
+    }
     const int height = cinfo->rec_outbuf_height;
     const std::size_t stride = std::size_t(cinfo->output_width) * cinfo->output_components;
     rows->resize(stride * height);
@@ -51,7 +69,7 @@ bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file
 }
 
 // libjpeg alone: the whole picture decoded at full size, nothing kept.
-bool FloorDecode(const char* path)
+bool FloorDecode(const char* path, bool entropyOnly = false)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
@@ -62,15 +80,37 @@ bool FloorDecode(const char* path)
     err.Pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->JumpBack, 1); };
     jpeg_create_decompress(&cinfo);
     std::vector<JSAMPLE> rows;
-    const bool ok = DecodeAll(&cinfo, &err, file, &rows);
+    const bool ok = DecodeAll(&cinfo, &err, file, &rows, entropyOnly);
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
     return ok;
 }
 
-bool MakePhoto(const char* path, int w, int h)
+// Smooth gradients with fine noise compress roughly like a camera photo at quality 90 (4:2:0).
+bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, const QImage& image, bool restart)
 {
-    // Smooth gradients with fine noise compress roughly like a camera photo at quality 90.
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_create_compress(cinfo);
+    jpeg_stdio_dest(cinfo, file);
+    cinfo->image_width = JDIMENSION(image.width());
+    cinfo->image_height = JDIMENSION(image.height());
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, 90, TRUE);
+    cinfo->restart_in_rows = restart ? 1 : 0;
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = const_cast<uchar*>(image.constScanLine(int(cinfo->next_scanline)));
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+bool MakePhoto(const char* path, int w, int h, bool restart)
+{
     QImage image(w, h, QImage::Format_RGB888);
     QRandomGenerator random(42);
     for (int y = 0; y < h; ++y) {
@@ -82,13 +122,34 @@ bool MakePhoto(const char* path, int w, int h)
             line[3 * x + 2] = uchar(((x + y) * 100 / (w + h) + 60 + noise) & 0xFF);
         }
     }
-    return image.save(QString::fromLocal8Bit(path), "JPEG", 90);
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.Pub);
+    err.Pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->JumpBack, 1); };
+    const bool ok = Compress(&cinfo, &err, file, image, restart);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0 && ok;
 }
 
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double Millis(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -99,10 +160,23 @@ int main(int argc, char** argv)
         int w = 0, h = 0;
         if (std::sscanf(argv[3], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
             return 2;
-        return MakePhoto(argv[2], w, h) ? 0 : 1;
+        const bool restart = argc >= 5 && std::strcmp(argv[4], "restart") == 0;
+        return MakePhoto(argv[2], w, h, restart) ? 0 : 1;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "--repeat") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = file.readAll();
+        QImage buffer(1920, 1080, QImage::Format_RGB32);
+        for (int i = 0; i < std::atoi(argv[4]); ++i)
+            if (!viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {std::atoi(argv[3]), {}})
+                     .Decoded)
+                return 1;
+        return 0;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_bench FILE.jpg [WxH] [rounds] | --make OUT.jpg WxH\n");
+        std::fprintf(stderr, "usage: render_bench FILE.jpg [WxH] [rounds] | --make OUT.jpg WxH [restart]\n");
         return 2;
     }
     int screenW = 1920, screenH = 1080;
@@ -111,28 +185,78 @@ int main(int argc, char** argv)
     const int rounds = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 7;
     const QString path = QString::fromLocal8Bit(argv[1]);
     QImage buffer(screenW, screenH, QImage::Format_RGB32);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "render_bench: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
 
-    std::vector<double> render, floor;
+    std::vector<double> render, single, floor, entropy, floorCpu, entropyCpu, bandCpu;
+    std::vector<viewer::BandCost> costs;
+    int bands = 1;
     for (int i = 0; i < rounds + 1; ++i) {
         QElapsedTimer timer;
         timer.start();
         const viewer::RenderResult result = viewer::RenderJpegFile(path, viewer::DecodeMode::Fast, true, buffer);
-        const double renderMs = double(timer.nsecsElapsed()) / 1e6;
+        const double renderMs = Millis(timer);
         timer.restart();
+        double cpu = ThreadCpuMs();
         const bool floorOk = FloorDecode(argv[1]);
-        const double floorMs = double(timer.nsecsElapsed()) / 1e6;
-        if (!result.Decoded || !floorOk) {
+        const double floorMs = Millis(timer);
+        const double floorCpuMs = ThreadCpuMs() - cpu;
+        timer.restart();
+        const bool singleOk = viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {1, {}}).Decoded;
+        const double singleMs = Millis(timer);
+        std::vector<viewer::BandCost> bandCosts;
+        (void)viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {}, &bandCosts);
+        double slowest = 0;
+        for (const viewer::BandCost& c : bandCosts)
+            slowest = std::max(slowest, c.CpuMs);
+        timer.restart();
+        cpu = ThreadCpuMs();
+        FloorDecode(argv[1], true);
+        const double entropyMs = Millis(timer);
+        const double entropyCpuMs = ThreadCpuMs() - cpu;
+        if (!result.Decoded || !floorOk || !singleOk) {
             std::fprintf(stderr, "render_bench: cannot decode %s\n", argv[1]);
             return 1;
         }
         if (i == 0) {
-            std::printf("picture %dx%d into %dx%d, %d rounds\n", result.Width, result.Height, screenW, screenH, rounds);
+            std::printf("picture %dx%d into %dx%d, %d rounds, %u cores\n", result.Width, result.Height, screenW,
+                        screenH, rounds, std::thread::hardware_concurrency());
             continue;  // the first round only warms the caches
         }
+        bands = std::max(bands, result.Bands);
         render.push_back(renderMs);
+        single.push_back(singleMs);
         floor.push_back(floorMs);
+        entropy.push_back(entropyMs);
+        floorCpu.push_back(floorCpuMs);
+        entropyCpu.push_back(entropyCpuMs);
+        bandCpu.push_back(slowest);
     }
-    const double r = Median(render), f = Median(floor);
-    std::printf("render_ms=%.1f floor_ms=%.1f ratio=%.3f\n", r, f, r / f);
+    const double r = Median(render), s = Median(single), f = Median(floor), e = Median(entropy);
+    std::printf("render_ms=%.1f floor_ms=%.1f ratio=%.3f (bands %d)\n", r, f, r / f, bands);
+    std::printf("one_band_ms=%.1f one_band_ratio=%.3f entropy_ms=%.1f h=%.3f\n", s, s / f, e, e / f);
+    // Processor time: the slowest band's thread against libjpeg's; what the wall-clock ratio
+    // becomes when the cores are not shared with other work.
+    const double fc = Median(floorCpu), ec = Median(entropyCpu), bc = Median(bandCpu);
+    std::printf("cpu: slowest_band_ms=%.1f floor_ms=%.1f ratio=%.3f entropy_ms=%.1f h=%.3f\n", bc, fc, bc / fc, ec,
+                ec / fc);
+    // One more banded render, with what each band cost.
+    (void)viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {}, &costs);
+    for (std::size_t i = 0; i < costs.size(); ++i) {
+        const viewer::BandCost& c = costs[i];
+        std::printf("band %zu: rows %d-%d, %s %.1f ms, decode %.1f ms, total %.1f ms, cpu %.1f ms\n", i + 1, c.FirstRow,
+                    c.FirstRow + c.Rows, c.Restart ? "restart marker" : "skip", c.SkipMs, c.DecodeMs,
+                    c.SkipMs + c.DecodeMs, c.CpuMs);
+    }
+    // N bands balanced: band 1 decodes k1 rows while band i skips k_i and decodes the rest, so
+    // the time T (in full decodes of the picture) satisfies 1 = T (1 - (1 - h)^N) / h.
+    const double h = ec / fc;
+    for (const int n : {2, 4, 8})
+        std::printf("cores=%d predicted: no restart markers %.3f, restart markers %.3f\n", n,
+                    h / (1 - std::pow(1 - h, n)), 1.0 / n);
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
-# for 2, 24 and 50 megapixel photos, the peak memory of --render on the largest, Page Down
-# and a burst of ten keys against a cold render, and start-up to the first picture against a
-# bare Qt window plus a cold render.
+# for 2, 24 and 50 megapixel photos (also with restart markers), the peak memory of --render
+# on the largest, Page Down and a burst of ten keys against a cold render, and start-up to the
+# first picture against a bare Qt window plus a cold render.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
@@ -13,6 +13,11 @@ trap 'rm -rf "$work"' EXIT
 for size in 1732x1155 6000x4000 8660x5773; do
     "$build/bench/render_bench" --make "$work/$size.jpg" "$size"
     "$build/bench/render_bench" "$work/$size.jpg" 1920x1080 7
+done
+# The same photos with a restart marker every row of blocks, as some cameras write them.
+for size in 6000x4000 8660x5773; do
+    "$build/bench/render_bench" --make "$work/restart-$size.jpg" "$size" restart
+    "$build/bench/render_bench" "$work/restart-$size.jpg" 1920x1080 7
 done
 peak=$( { /usr/bin/time -f '%M' "$build/app/orvalune" --render "$work/8660x5773.jpg" --size 1920x1080 \
           --out "$work/out.png" >/dev/null; } 2>&1 | tail -n1)

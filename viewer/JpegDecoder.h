@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 // JPEG decoding with libjpeg: streamed straight into a screen-sized picture for the viewer,
 // or whole for the preview.
@@ -47,6 +48,30 @@ struct RenderResult {
     bool Cut = false;         // read no further than the scan or work limit allowed
     int Width = 0;            // from the header, valid when HeaderRead
     int Height = 0;
+    int Bands = 1;  // how many decoders shared the picture
+};
+
+// How a render shares one picture among several decoders working at once. A single-scan
+// (baseline) picture is cut into horizontal bands: the first band is decoded from the top; each
+// further decoder reads the same bytes, passes over the rows above its band with entropy
+// decoding only (jpeg_skip_scanlines, the output is identical), and decodes its band. Where a
+// band starts is decided while the decoders run, from their measured speeds, so that all finish
+// together. Progressive files, and gray files with Floyd-Steinberg dithering (its error spreads
+// from row to row), stay on one decoder.
+struct BandOptions {
+    int Bands = 0;               // 0: one per core (std::thread::hardware_concurrency); 1: no bands
+    std::vector<int> FirstRows;  // when given: the first rows of bands 2, 3, ... instead of measured
+                                 // ones (at least 1, ascending); Bands is then their count + 1
+};
+
+// What each band of a render cost, for the benchmark.
+struct BandCost {
+    int FirstRow = 0;
+    int Rows = 0;          // decoded
+    double SkipMs = 0;     // entropy decoding of the rows above the band
+    double DecodeMs = 0;   // decoding the band
+    double CpuMs = 0;      // processor time of the band's thread, skip and decode
+    bool Restart = false;  // began at a restart marker instead of passing over the rows above
 };
 
 // Decodes the JPEG file at `path` and draws it, fitted and centred, into `buffer`
@@ -56,8 +81,11 @@ struct RenderResult {
 [[nodiscard]] RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                                           const CancelFlag* cancel = nullptr);
 
-// RenderJpegFile for a file already in memory.
-[[nodiscard]] RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen, QImage& buffer);
+// RenderJpegFile for a file already in memory; `bands` pins how the picture is shared out, and
+// `costs` (may be null) receives what each band took.
+[[nodiscard]] RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen, QImage& buffer,
+                                          const BandOptions& bands = {}, std::vector<BandCost>* costs = nullptr,
+                                          const CancelFlag* cancel = nullptr);
 
 // Decodes the whole picture at full size (RGB888, or Grayscale8 / Indexed8 where libjpeg
 // quantises). A null image when the file cannot be decoded or is larger than MaxFullSizePixels.

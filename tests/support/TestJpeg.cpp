@@ -39,6 +39,13 @@ bool Compress(jpeg_compress_struct* cinfo, const std::vector<unsigned char>& pix
     // libjpeg writes an Adobe marker for every four-component file; a plain CMYK file has none.
     cinfo->write_Adobe_marker = options.Kind == JpegKind::AdobeInvertedCmyk || options.Kind == JpegKind::Ycck;
     jpeg_set_quality(cinfo, options.Quality, TRUE);
+    cinfo->restart_in_rows = options.RestartRows;
+    if (components == 3) {
+        const bool halfWide = options.Sampling == Chroma::S420 || options.Sampling == Chroma::S422;
+        const bool halfHigh = options.Sampling == Chroma::S420 || options.Sampling == Chroma::S440;
+        cinfo->comp_info[0].h_samp_factor = halfWide ? 2 : 1;
+        cinfo->comp_info[0].v_samp_factor = halfHigh ? 2 : 1;
+    }
     if (options.Progressive)
         jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);

@@ -9,10 +9,15 @@ namespace testsupport {
 
 enum class JpegKind { Rgb, Gray, Cmyk, AdobeInvertedCmyk, Ycck };
 
+// How colour files store their chroma: 4:2:0 halves it both ways (libjpeg's default).
+enum class Chroma { S420, S422, S444, S440 };
+
 struct JpegOptions {
     JpegKind Kind = JpegKind::Rgb;
     int Quality = 90;
     bool Progressive = false;
+    int RestartRows = 0;  // a restart marker after every this many rows of blocks; 0: none
+    Chroma Sampling = Chroma::S420;
 };
 
 // Compresses `image` with libjpeg in memory. Gray converts to luminance; the CMYK kinds

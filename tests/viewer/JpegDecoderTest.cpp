@@ -4,6 +4,8 @@
 #include "viewer/FitRect.h"
 #include "viewer/ScreenPicture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <csetjmp>
@@ -367,4 +369,218 @@ TEST_F(DecoderTest, CancelledDecodeStopsAndSaysSo)
         cancel = false;
         EXPECT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Quality, true, screen, &cancel).Decoded);
     }
+}
+
+namespace {
+
+// A gradient with fine noise: its picture data is dense like a photo's, so the bands' decoders
+// have real entropy-coded data to pass over.
+QImage NoisyImage(int w, int h)
+{
+    QImage image = testsupport::GradientImage(w, h);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 27);  // 0..31
+            const QRgb p = image.pixel(x, y);
+            image.setPixel(x, y, qRgb((qRed(p) + noise) & 0xFF, (qGreen(p) + 2 * noise) & 0xFF, qBlue(p) ^ noise));
+        }
+    }
+    return image;
+}
+
+// Renders `jpeg` at full size with one decoder and with `bands`; the pixels that differ.
+int BandedMismatches(const QByteArray& jpeg, DecodeMode mode, QSize screen, const viewer::BandOptions& bands,
+                     viewer::RenderResult* banded)
+{
+    QImage one(screen, QImage::Format_RGB32);
+    QImage split(screen, QImage::Format_RGB32);
+    const viewer::RenderResult single = viewer::RenderJpegData(jpeg, mode, false, one, {1, {}});
+    *banded = viewer::RenderJpegData(jpeg, mode, false, split, bands);
+    EXPECT_EQ(single.Bands, 1);
+    EXPECT_EQ(single.Decoded, banded->Decoded);
+    EXPECT_EQ(single.Cut, banded->Cut);
+    int mismatches = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(split.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            mismatches += a[x] != b[x];
+    }
+    return mismatches;
+}
+
+// Where a second band given `row` starts: gray files are dithered in a 16-row pattern, so their
+// bands start on multiples of 16.
+int FirstBandRow(int row, JpegKind kind)
+{
+    return kind == JpegKind::Gray ? (row + 15) / 16 * 16 : row;
+}
+
+}  // namespace
+
+TEST(JpegBands, BandedRendersEqualOneDecoder)
+{
+    using testsupport::Chroma;
+    struct Picture {
+        const char* name;
+        int w, h;
+        JpegOptions options;
+        bool bandable;  // for the fast setting; quality adds Floyd-Steinberg to gray files
+    };
+    // clang-format off
+    const Picture pictures[] = {
+        {"4:2:0, height not a multiple of its 16-row blocks", 301, 203, {}, true},
+        {"4:2:2", 301, 203, {JpegKind::Rgb, 90, false, 0, Chroma::S422}, true},
+        {"4:4:4", 301, 203, {JpegKind::Rgb, 90, false, 0, Chroma::S444}, true},
+        {"4:4:0", 301, 203, {JpegKind::Rgb, 90, false, 0, Chroma::S440}, true},
+        {"restart marker every row of blocks", 301, 203, {JpegKind::Rgb, 90, false, 1}, true},
+        {"restart marker every 3 rows of blocks", 301, 203, {JpegKind::Rgb, 90, false, 3}, true},
+        {"gray (ordered dithering)", 301, 203, {JpegKind::Gray}, true},
+        {"CMYK", 120, 77, {JpegKind::Cmyk}, true},
+        {"YCCK", 120, 77, {JpegKind::Ycck}, true},
+        {"fewer rows than bands", 37, 3, {}, true},
+        {"one row of blocks", 64, 16, {}, true},
+        {"progressive stays on one decoder", 301, 203, {JpegKind::Rgb, 85, true}, false},
+    };
+    struct Plan {
+        const char* name;
+        viewer::BandOptions options;
+        bool fixed;
+    };
+    const Plan plans[] = {
+        {"measured, 2 bands", {2, {}}, false},
+        {"measured, 3 bands", {3, {}}, false},
+        {"measured, 4 bands", {4, {}}, false},
+        {"second band from row 1", {0, {1}}, true},
+        {"second band from the middle", {0, {101}}, true},
+        {"three bands at block rows", {0, {16, 48}}, true},
+        {"three bands inside block rows", {0, {7, 133}}, true},
+        {"last band is the last row", {0, {202}}, true},
+        {"bands past the end", {0, {2, 500, 900}}, true},
+    };
+    // clang-format on
+    for (const Picture& p : pictures) {
+        const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(p.w, p.h), p.options);
+        ASSERT_FALSE(jpeg.isEmpty()) << p.name;
+        for (const DecodeMode mode : {DecodeMode::Fast, DecodeMode::Quality}) {
+            const bool bandable = p.bandable && !(mode == DecodeMode::Quality && p.options.Kind == JpegKind::Gray);
+            for (const Plan& plan : plans) {
+                SCOPED_TRACE(std::string(p.name) + ", " + plan.name
+                             + (mode == DecodeMode::Fast ? ", fast" : ", quality"));
+                viewer::RenderResult banded;
+                EXPECT_EQ(BandedMismatches(jpeg, mode, {p.w, p.h}, plan.options, &banded), 0);
+                EXPECT_TRUE(banded.Decoded);
+                if (!bandable) {
+                    EXPECT_EQ(banded.Bands, 1);
+                } else if (plan.fixed && FirstBandRow(plan.options.FirstRows.front(), p.options.Kind) < p.h) {
+                    EXPECT_GT(banded.Bands, 1);
+                }
+            }
+        }
+    }
+}
+
+TEST(JpegBands, RestartMarkersLetBandsBeginWithoutPassingOverTheRowsAbove)
+{
+    using testsupport::Chroma;
+    struct Case {
+        const char* name;
+        JpegOptions options;
+        viewer::BandOptions bands;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"marker every row, fixed", {JpegKind::Rgb, 90, false, 1}, {0, {64, 112}}},
+        {"marker every 3 rows, fixed", {JpegKind::Rgb, 90, false, 3}, {0, {64, 112}}},
+        {"marker every row, measured", {JpegKind::Rgb, 90, false, 1}, {2, {}}},
+        {"marker every row, measured, 4 bands", {JpegKind::Rgb, 90, false, 1}, {4, {}}},
+        {"4:4:4, marker every row", {JpegKind::Rgb, 90, false, 1, Chroma::S444}, {0, {40, 120}}},
+        {"4:2:2, marker every 2 rows", {JpegKind::Rgb, 90, false, 2, Chroma::S422}, {0, {24, 120}}},
+        {"gray, marker every row", {JpegKind::Gray, 90, false, 1}, {0, {64, 112}}},
+        {"CMYK, marker every row", {JpegKind::Cmyk, 90, false, 1}, {0, {64, 112}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(150, 203), c.options);
+        for (const DecodeMode mode : {DecodeMode::Fast, DecodeMode::Quality}) {
+            if (mode == DecodeMode::Quality && c.options.Kind == JpegKind::Gray)
+                continue;  // Floyd-Steinberg: one decoder
+            QImage one(150, 203, QImage::Format_RGB32);
+            QImage split(150, 203, QImage::Format_RGB32);
+            ASSERT_TRUE(viewer::RenderJpegData(jpeg, mode, false, one, {1, {}}).Decoded);
+            std::vector<viewer::BandCost> costs;
+            const viewer::RenderResult result = viewer::RenderJpegData(jpeg, mode, false, split, c.bands, &costs);
+            EXPECT_TRUE(result.Decoded);
+            EXPECT_EQ(split, one);
+            if (c.bands.FirstRows.empty())
+                continue;  // measured: the first band may be done before the others begin
+            ASSERT_EQ(costs.size(), c.bands.FirstRows.size() + 1);
+            for (std::size_t i = 1; i < costs.size(); ++i)
+                EXPECT_TRUE(costs[i].Restart) << "band " << i << " from row " << costs[i].FirstRow;
+        }
+    }
+}
+
+TEST(JpegBands, CutFilesShowTheSameGreyTail)
+{
+    const QByteArray full = testsupport::MakeJpeg(NoisyImage(200, 300), {JpegKind::Rgb, 95});
+    for (const double keep : {0.3, 0.7, 0.98}) {
+        SCOPED_TRACE(keep);
+        viewer::RenderResult banded;
+        EXPECT_EQ(BandedMismatches(full.left(qsizetype(full.size() * keep)), DecodeMode::Fast, {200, 300},
+                                   {0, {64, 160}}, &banded),
+                  0);
+        EXPECT_TRUE(banded.Decoded);
+    }
+}
+
+TEST(JpegBands, CancelledBandedRenderStopsEveryBand)
+{
+    const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(640, 480));
+    viewer::CancelFlag cancel{true};
+    QImage screen(64, 48, QImage::Format_RGB32);
+    for (const viewer::BandOptions& bands : {viewer::BandOptions{3, {}}, viewer::BandOptions{0, {160, 320}}}) {
+        const viewer::RenderResult result =
+            viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, screen, bands, nullptr, &cancel);
+        EXPECT_TRUE(result.Cancelled);
+        EXPECT_FALSE(result.Decoded);
+    }
+}
+
+// The camera photos of the shared corpus (skipped when it is absent), each cut into three bands
+// and into measured ones. Large photos are compared at a quarter of their size, which still
+// samples every few rows around the band edges.
+TEST(JpegBands, CameraPhotosDecodeAlikeInBands)
+{
+    const QDir corpus(QStringLiteral(ORVALUNE_EXIF_CORPUS));
+    const QStringList names = corpus.entryList({"*.jpg", "*.JPG", "*.jpeg"}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        GTEST_SKIP() << "no camera corpus at " << ORVALUNE_EXIF_CORPUS;
+    int banded = 0;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = file.readAll();
+        QImage probe(1, 1, QImage::Format_RGB32);
+        const viewer::RenderResult header = viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, probe, {1, {}});
+        if (!header.HeaderRead)
+            continue;
+        const bool large = qint64(header.Width) * header.Height > 4'000'000;
+        const QSize size = large ? QSize(header.Width / 4, header.Height / 4) : QSize(header.Width, header.Height);
+        QImage one(size, QImage::Format_RGB32);
+        const viewer::RenderResult single = viewer::RenderJpegData(jpeg, DecodeMode::Fast, false, one, {1, {}});
+        for (const viewer::BandOptions& bands :
+             {viewer::BandOptions{0, {header.Height / 3, header.Height * 2 / 3}}, viewer::BandOptions{2, {}}}) {
+            QImage split(size, QImage::Format_RGB32);
+            const viewer::RenderResult result = viewer::RenderJpegData(jpeg, DecodeMode::Fast, false, split, bands);
+            EXPECT_EQ(result.Decoded, single.Decoded);
+            EXPECT_TRUE(split == one) << "bands " << bands.Bands;
+            banded += result.Bands > 1;
+        }
+    }
+    EXPECT_GT(banded, 0);
 }

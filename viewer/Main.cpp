@@ -652,8 +652,16 @@ void TMainForm::MSelSaveClick()
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
     const QString path = imagelist::ToHostPath(SaveListDlg->selectedFiles().first());
-    if (!imagelist::WriteListFile(path, Images))
+    const imagelist::ListWriteResult written = imagelist::WriteListFile(path, Images);
+    if (!written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
+    else if (written.LeftOut > 0)
+        // A line of the list cannot hold a line break (or TAB "#", Ctrl+Z): such a name would
+        // read back as another file, so it is left out, and the user must know.
+        ShowError(this, QStringLiteral("%1 Bilder konnten nicht in die Liste aufgenommen werden: ihr Name enthält "
+                                       "einen Zeilenumbruch oder andere Zeichen, die eine Listendatei nicht "
+                                       "fassen kann.")
+                            .arg(written.LeftOut));
 }
 
 void TMainForm::MZoomClick()

@@ -58,13 +58,14 @@ struct Folder {
     }
 };
 
-// The real disk steps, each one written to Log as it happens ("sync-data b.jpg.1a2b3c.part",
-// "rename a.jpg > b.jpg", "sync-folder in", "remove a.jpg"; file names only, folders by name).
-// A step named in Refuse fails without touching the disk, as a rename across file systems or
-// a failing disk would.
+// The real disk steps, each one written to Log as it happens ("sync-data",
+// "rename .orvalune-1a2b3c4d.part > b.jpg", "sync-folder in", "remove a.jpg"; file names only,
+// folders by name). A step named in Refuse fails without touching the disk, as a failing disk
+// would; a refused rename answers RefusedRename (another file system, unless set otherwise).
 struct DiskRecorder {
     QStringList Log;
     QStringList Refuse;
+    imagelist::RenameResult RefusedRename = imagelist::RenameResult::OtherFileSystem;
 
     imagelist::DiskSteps Steps()
     {
@@ -77,23 +78,25 @@ struct DiskRecorder {
             return true;
         };
         const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
-        return {
-            [=](QFileDevice& file) { return step("sync-data " + name(file.fileName())) && real.SyncData(file); },
-            [=](const QString& from, const QString& to) {
-                return step("rename " + name(from) + " > " + name(to)) && real.Rename(from, to);
-            },
-            [=](const QString& folder) { return step("sync-folder " + name(folder)) && real.SyncFolder(folder); },
-            [=](const QString& path) { return step("remove " + name(path)) && real.Remove(path); },
+        imagelist::DiskSteps steps = real;
+        steps.SyncData = [=](QFileDevice& file) { return step("sync-data") && real.SyncData(file); };
+        steps.Rename = [=, refused = RefusedRename](const QString& from, const QString& to) {
+            return step("rename " + name(from) + " > " + name(to)) ? real.Rename(from, to) : refused;
         };
+        steps.SyncFolder = [=](const QString& folder) {
+            return step("sync-folder " + name(folder)) && real.SyncFolder(folder);
+        };
+        steps.Remove = [=](const QString& path) { return step("remove " + name(path)) && real.Remove(path); };
+        return steps;
     }
 };
 
-// A log entry with the random part of a temporary name replaced: "b.jpg.1a2b3c.part" -> "b.jpg.*.part".
+// A log entry with a temporary name replaced: ".orvalune-1a2b3c4d.part" -> "*.part".
 QStringList WithoutRandomNames(QStringList log)
 {
-    static const QRegularExpression part(QStringLiteral("\\.[0-9a-f]{6}\\.part"));
+    static const QRegularExpression part(QStringLiteral("\\.orvalune-[0-9a-f]{8}\\.part"));
     for (QString& entry : log)
-        entry.replace(part, QStringLiteral(".*.part"));
+        entry.replace(part, QStringLiteral("*.part"));
     return log;
 }
 
@@ -108,24 +111,36 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
         QStringList want;    // the steps, in order
         bool done;
         bool sourceStays;
+        bool renameFailsOnOneFileSystem = false;
     };
     // clang-format off
     const Case cases[] = {
-        {"copy", false, {}, {"sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"}, true, true},
+        {"copy", false, {}, {"sync-data", "rename *.part > b.jpg", "sync-folder in"}, true, true},
         {"move on one file system", true, {}, {"rename a.jpg > b.jpg", "sync-folder in", "sync-folder out"}, true,
          false},
         {"move across file systems",
          true,
          {"rename a.jpg"},
-         {"rename a.jpg > b.jpg", "sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in",
+         {"rename a.jpg > b.jpg", "sync-data", "rename *.part > b.jpg", "sync-folder in",
           "remove a.jpg", "sync-folder out"},
          true,
          false},
-        {"copy whose data cannot be synced", false, {"sync-data"}, {"sync-data b.jpg.*.part"}, false, true},
+        {"copy whose data cannot be synced", false, {"sync-data"}, {"sync-data"}, false, true},
         {"move across file systems whose target folder cannot be synced",
          true,
          {"rename a.jpg", "sync-folder in"},
-         {"rename a.jpg > b.jpg", "sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"},
+         {"rename a.jpg > b.jpg", "sync-data", "rename *.part > b.jpg", "sync-folder in"},
+         false,
+         true},
+        // A rename refused within one file system (a write-protected source folder) would
+        // refuse the delete after a copy too: nothing is copied.
+        {"move whose rename fails on one file system", true, {"rename a.jpg"}, {"rename a.jpg > b.jpg"}, false, true,
+         true},
+        {"move across file systems whose source cannot be deleted",
+         true,
+         {"rename a.jpg", "remove a.jpg"},
+         {"rename a.jpg > b.jpg", "sync-data", "rename *.part > b.jpg", "sync-folder in",
+          "remove a.jpg", "remove b.jpg"},
          false,
          true},
     };
@@ -138,13 +153,15 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
         const QString target = f.Path("in/b.jpg");
         DiskRecorder disk;
         disk.Refuse = c.refuse;
+        if (c.renameFailsOnOneFileSystem)
+            disk.RefusedRename = imagelist::RenameResult::Failed;
         const bool done = c.move ? fileops::MoveOneFile(source, target, disk.Steps())
                                  : fileops::CopyOneFile(source, target, disk.Steps());
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(WithoutRandomNames(disk.Log), c.want);
         EXPECT_EQ(QFile::exists(source), c.sourceStays);
         EXPECT_TRUE(Read(source) == "photo" || Read(target) == "photo");  // never neither
-        if (!c.done && c.want.size() < 3) {
+        if (!c.done && (c.want.size() < 3 || c.want.last() == "remove b.jpg")) {
             EXPECT_FALSE(QFile::exists(target));
             EXPECT_EQ(Entries(f.Path("in")), QStringList());  // no temporary file left behind
         }

@@ -3,9 +3,11 @@
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -163,8 +165,11 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
         {"ctrl+z ends the file", "a.jpg\r\n\x1a" "b.jpg\r\n", {u"a.jpg"_qs}},
         {"ctrl+z inside a line", "a.j\x1apg\r\n", {u"a.j"_qs}},
         {"utf-8", "\xc3\x84pfel.jpg\n", {u"Äpfel.jpg"_qs}},
-        {"windows-1252", "\xc4pfel \x95 \x80.jpg\n", {u"Äpfel • €.jpg"_qs}},
-        {"each line on its own", "\xc3\x84.jpg\n\xc4.jpg\n", {u"Ä.jpg"_qs, u"Ä.jpg"_qs}},
+        // No UTF-8: the bytes as they are, each as an escape (the Windows-1252 reading comes as
+        // ListLine::Legacy).
+        {"windows-1252", "\xc4pfel \x95 \x80.jpg\n", {u"\xDCC4pfel \xDC95 \xDC80.jpg"_qs}},
+        {"each line on its own", "\xc3\x84.jpg\n\xc4.jpg\n", {u"Ä.jpg"_qs, u"\xDCC4.jpg"_qs}},
+        {"blanks and remark gone", "  a b.jpg \t# note\r\n\t# only a remark\n", {u"a b.jpg"_qs, QString()}},
         {"utf-8 byte-order mark", "\xef\xbb\xbf" "a.jpg\r\n", {u"a.jpg"_qs}},
         {"empty", "", {}},
     };
@@ -172,6 +177,35 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(imagelist::DecodeListLines(c.bytes), c.want);
+    }
+}
+
+TEST(ForEachListLine, BytesThatAreNoUtf8AlsoComeAsWindows1252)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        QString legacy;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"utf-8", "\xc3\x84pfel.jpg", u"Äpfel.jpg"_qs, QString()},
+        {"ascii", "a.jpg", u"a.jpg"_qs, QString()},
+        {"windows-1252", "\xc4pfel \x95.jpg", u"\xDCC4pfel \xDC95.jpg"_qs, u"Äpfel •.jpg"_qs},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer device;
+        device.setData(c.bytes + "\r\n");
+        device.open(QIODevice::ReadOnly);
+        std::vector<imagelist::ListLine> lines;
+        EXPECT_TRUE(
+            imagelist::ForEachListLine(device, [&](const imagelist::ListLine& line) { lines.push_back(line); }));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].Text, c.text);
+        EXPECT_EQ(lines[0].Legacy, c.legacy);
     }
 }
 
@@ -199,13 +233,25 @@ TEST(DecodeListLines, LinesLongerThanAnyPathAreSkipped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList want{u"a.jpg"_qs};
-        if (c.kept)
-            want.append(QString::fromUtf8(c.line));
+        // A path longer than any can be comes as an empty line, never cut to a shorter path.
+        want.append(c.kept ? QString::fromUtf8(c.line) : QString());
         const bool last = std::string_view(c.name).ends_with("without line end");
         if (!last)
             want.append(u"b.jpg"_qs);
         EXPECT_EQ(imagelist::DecodeListLines("a.jpg\r\n" + c.line + (last ? "" : "\r\nb.jpg")), want);
     }
+}
+
+TEST(DecodeListLines, LongRemarksAndPaddingCostTheirPathNothing)
+{
+    const QByteArray megabyte(1 << 20, ' ');
+    const QByteArray path = QByteArray(imagelist::MaxListLineLength - 4, 'x') + ".jpg";
+    EXPECT_EQ(imagelist::DecodeListLines("a.jpg\t# " + QByteArray(1 << 20, 'r') + "\r\nb.jpg"),
+              QStringList({u"a.jpg"_qs, u"b.jpg"_qs}));
+    EXPECT_EQ(imagelist::DecodeListLines(megabyte + "\t" + path + megabyte + "\t#" + megabyte + "\r\n"),
+              QStringList{QString::fromLatin1(path)});
+    // Blanks inside a path count as its characters.
+    EXPECT_EQ(imagelist::DecodeListLines("a" + megabyte + ".jpg\n"), QStringList{QString()});
 }
 
 class ListFileOnDisk : public ::testing::Test {
@@ -425,12 +471,14 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
     bool folderSyncWorks = true;
     const imagelist::DiskSteps recorded{
         [&](QFileDevice& file) {
-            log.append(u"sync-data "_qs + QFileInfo(file.fileName()).fileName().section(u'.', 0, 1));
+            log.append(u"sync-data"_qs);
             return real.SyncData(file);
         },
         [&](const QString& from, const QString& to) {
-            log.append(u"rename "_qs + QFileInfo(from).fileName().section(u'.', 0, 1) + u" > "_qs
-                       + QFileInfo(to).fileName());
+            // The temporary name is short, whatever the target's: ".orvalune-1a2b3c4d.part".
+            const bool temporary =
+                QFileInfo(from).fileName().contains(QRegularExpression(u"^\\.orvalune-[0-9a-f]{8}\\.part$"_qs));
+            log.append(u"rename "_qs + (temporary ? u"temporary"_qs : from) + u" > "_qs + QFileInfo(to).fileName());
             return real.Rename(from, to);
         },
         [&](const QString& folder) {
@@ -442,8 +490,7 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
     };
     const std::vector<ImageEntry> images{{Root, u"a.jpg"_qs, true}};
     ASSERT_TRUE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
-    EXPECT_EQ(log,
-              QStringList({u"sync-data auswahl.il"_qs, u"rename auswahl.il > auswahl.il"_qs, u"sync-folder root"_qs}));
+    EXPECT_EQ(log, QStringList({u"sync-data"_qs, u"rename temporary > auswahl.il"_qs, u"sync-folder root"_qs}));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
 
     // A name that may not have reached the disk is reported as a failed save.

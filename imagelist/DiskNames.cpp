@@ -86,7 +86,7 @@ void AppendUtf8(QByteArray& out, char32_t code)
 
 [[nodiscard]] QString HexEscape(unsigned byte)
 {
-    return QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("\\x") + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 }  // namespace
@@ -105,7 +105,17 @@ QString NameFromDisk(QByteArrayView bytes)
             name += QChar(char16_t(EscapeBase + static_cast<unsigned char>(bytes[at])));
             ++at;
         } else {
-            name += QString::fromUtf8(bytes.sliced(at, length));
+            // By hand: QString::fromUtf8 would drop a U+FEFF at the start as a byte-order mark.
+            const auto byte = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(bytes[at + i])); };
+            char32_t code = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
+            for (qsizetype i = 1; i < length; ++i)
+                code = (code << 6) | (byte(i) & 0x3F);
+            if (QChar::requiresSurrogates(code)) {
+                name += QChar(QChar::highSurrogate(code));
+                name += QChar(QChar::lowSurrogate(code));
+            } else {
+                name += QChar(char16_t(code));
+            }
             at += length;
         }
     }

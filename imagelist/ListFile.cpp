@@ -1,6 +1,7 @@
 #include "imagelist/ListFile.h"
 
 #include "imagelist/DiskNames.h"
+#include "imagelist/FolderListing.h"
 #include "imagelist/Text.h"
 
 #include <QBuffer>
@@ -184,10 +185,13 @@ namespace {
 // The path a line reads back as, or nothing when the reader rejects it.
 [[nodiscard]] std::optional<QString> ReadBack(const QString& line, const QString& base, PathStyle style)
 {
+    // A line break splits the line, Ctrl+Z ends the whole file: never the same path.
+    if (line.contains(u'\n') || line.contains(u'\x1a'))
+        return QString();
     // Read as the first line of a file, where a byte-order mark would be dropped as well.
     const QStringList read = DecodeListLines(NameToDisk(line) + "\r\n");
     if (read.size() != 1)
-        return QString();  // a line break or Ctrl+Z splits or ends it: never the same path
+        return QString();
     return ResolveListLine(read.first(), base, style, [](const QString&) { return true; });
 }
 
@@ -216,13 +220,14 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
         const QString path = entry.FullPath();
         const QString line = relative ? entry.Folder.mid(k) + entry.Name : path;
         const std::optional<QString> back = ReadBack(line, listFolder, style);
-        // A line the reader rejects anyway (a name that does not end in ".jpg") is written as
-        // it is: it can name no other file.
+        // A name that does not end in ".jpg" (renamed so in a conflict) is rejected by the
+        // reader whatever the line: it is written as it is, as long as it spoils no other line.
+        const bool rejectedAnyway = !back && !IsJpegName(entry.Name);
         // The reader finds the file as the style's file system does: Windows ignores case.
         const auto names = [&](const std::optional<QString>& read) {
             return read && SameFolderText(*read, path, style);
         };
-        if (!back || names(back)) {
+        if (rejectedAnyway || names(back)) {
             lines.append(line);
         } else if (relative && names(ReadBack(here + line, listFolder, style))) {
             // Blanks or a byte-order mark in front would be trimmed: "./" keeps them inside.

@@ -1,5 +1,7 @@
 #include "imagelist/ListFile.h"
 
+#include "imagelist/DiskNames.h"
+
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
 
@@ -13,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string_view>
@@ -496,4 +501,95 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
     // A name that may not have reached the disk is reported as a failed save.
     folderSyncWorks = false;
     EXPECT_FALSE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
+}
+
+namespace {
+
+// Byte names are made with POSIX calls: Qt's own would re-encode them.
+bool WriteBytes(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
+TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // folder part (relative to the list's folder) and name
+        bool leftOut;
+        bool leftOutOfFullPaths = leftOut;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"leading blank", " lead.jpg", false},
+        {"leading TAB", "\tlead.jpg", false},
+        {"byte-order mark", "\xef\xbb\xbf" "bom.jpg", false},
+        {"no UTF-8, with a UTF-8 look-alike beside it", "a\xe9.jpg", false},
+        {"valid U+FFFD", "a\xef\xbf\xbd.jpg", false},
+        {"CR inside", "cr\rin.jpg", false},
+        {"hash without TAB", "#hash.jpg", false},
+        {"blank before the extension", "x .jpg", false},
+        {"folder with a leading blank", " sp/x.jpg", false},
+        {"folder that is no UTF-8", "sub\xe9/y.jpg", false},
+        {"line break", "new\nline.jpg", true},
+        {"TAB and hash", "tab\t#x.jpg", true},
+        {"Ctrl+Z", "ctrl\x1az.jpg", true},
+        {"backslash, a separator in relative lines", "back\\slash.jpg", true, false},
+    };
+    // clang-format on
+    const QByteArray trip = QFile::encodeName(Root) + "lists/trip/";
+    ASSERT_TRUE(QDir(Root).mkpath(u"lists/trip/ sp"_qs));
+    ASSERT_EQ(::mkdir((trip + "sub\xe9").constData(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(trip + "a\xc3\xa9.jpg", "look-alike"));  // the Windows-1252 reading of a\xe9.jpg
+    std::vector<ImageEntry> images;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(trip + c.bytes, c.bytes)) << c.name;
+        const imagelist::SplitPath split = imagelist::SplitFolderAndName(imagelist::NameFromDisk(trip + c.bytes));
+        images.push_back({split.Folder, split.Name, true});
+    }
+    // Relative lines in the photos' folder, full paths from elsewhere.
+    for (const bool relative : {true, false}) {
+        SCOPED_TRACE(relative ? "relative" : "full paths");
+        const QByteArray listPath = relative ? trip + "auswahl.il" : QFile::encodeName(Root) + "photos/auswahl.il";
+        const auto leftOut = [&](const Case& c) { return relative ? c.leftOut : c.leftOutOfFullPaths; };
+        const int wantLeftOut = int(std::count_if(std::begin(cases), std::end(cases), leftOut));
+        const imagelist::ListWriteResult written = imagelist::WriteListFile(imagelist::NameFromDisk(listPath), images);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written.LeftOut, wantLeftOut);
+        const auto back = imagelist::ReadListFile(imagelist::NameFromDisk(listPath));
+        ASSERT_TRUE(back.has_value());
+        std::vector<ImageEntry> want;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            if (!leftOut(cases[i]))
+                want.push_back({images[i].Folder, images[i].Name, false});
+        }
+        QStringList shownBack, shownWant;
+        for (const ImageEntry& entry : *back)
+            shownBack.append(imagelist::ShownName(entry.FullPath()));
+        for (const ImageEntry& entry : want)
+            shownWant.append(imagelist::ShownName(entry.FullPath()));
+        EXPECT_EQ(shownBack, shownWant);
+        EXPECT_EQ(*back, want);
+    }
+    EXPECT_EQ(ReadAll(Root + u"lists/trip/auswahl.il"_qs).left(15), QByteArray("./ lead.jpg\r\n./"));
+}
+
+TEST_F(ListFileOnDisk, LongNamesAndTheReplacedFilesPermissionsSurviveASave)
+{
+    // 251 + ".il" = 254 bytes: the temporary file beside it must not need more.
+    const QString listPath = Root + QString(251, u'l') + u".il"_qs;
+    const std::vector<ImageEntry> images = {{Root, QString(251, u'n') + u".jpg"_qs, true}};
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
+    EXPECT_EQ(ReadAll(listPath), QString(251, u'n').toLatin1() + ".jpg\r\n");
+
+    ASSERT_TRUE(QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
+    EXPECT_EQ(QFile::permissions(listPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QDir(Root).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(listPath).fileName()});
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #ifdef Q_OS_WIN
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +222,26 @@ QString WorkingFolderOnDisk()
     return QDir::toNativeSeparators(QDir::currentPath());
 }
 
+QString PathForQt(const QString& path)
+{
+    return path;
+}
+
+bool ChangeWorkingFolder(const QString& folder)
+{
+    return QDir::setCurrent(folder);
+}
+
+std::optional<QString> PathFromQt(const QString& path)
+{
+    return path;
+}
+
+QString PathFromUrl(const QUrl& url)
+{
+    return QDir::toNativeSeparators(url.toLocalFile());
+}
+
 #else
 
 namespace {
@@ -297,6 +319,54 @@ QString WorkingFolderOnDisk()
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+QString PathForQt(const QString& path)
+{
+    return QFile::decodeName(NameToDisk(path));
+}
+
+bool ChangeWorkingFolder(const QString& folder)
+{
+    return !folder.isEmpty() && ::chdir(NameToDisk(folder).constData()) == 0;
+}
+
+std::optional<QString> PathFromQt(const QString& path)
+{
+    if (!path.contains(QChar(QChar::ReplacementCharacter)))
+        return path;  // valid UTF-8 throughout: Qt's text is exact
+    const QStringList parts = path.split(u'/');
+    QString result;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (i > 0)
+            result += u'/';
+        if (!part.contains(QChar(QChar::ReplacementCharacter))) {
+            result += part;
+            continue;
+        }
+        // Which entries of the folder so far Qt would show as this part.
+        QStringList matches;
+        if (DIR* dir = ::opendir(result.isEmpty() ? "." : NameToDisk(result).constData())) {
+            while (const dirent* item = ::readdir(dir)) {
+                if (QFile::decodeName(item->d_name) == part)
+                    matches.append(NameFromDisk(item->d_name));
+            }
+            ::closedir(dir);
+        }
+        if (matches.size() > 1)
+            return std::nullopt;
+        result += matches.isEmpty() ? part : matches.first();
+    }
+    return result;
+}
+
+QString PathFromUrl(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // Fully encoded, the path keeps every byte that is no UTF-8 as its "%E9".
+    return NameFromDisk(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 #endif

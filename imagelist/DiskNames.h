@@ -8,6 +8,7 @@
 #include <optional>
 
 class QFile;
+class QUrl;
 
 // The user's files as the file system names them. On Linux a name is any bytes, often not
 // UTF-8 (archives from older systems carry Latin-1 or code page 850 umlauts), and Qt's own
@@ -66,11 +67,28 @@ struct DiskStat {
 enum class RenameResult { Done, OtherFileSystem, Failed };
 [[nodiscard]] RenameResult RenameOnDisk(const QString& from, const QString& to);
 
+// Makes `folder` the working folder; false when it cannot be entered.
+bool ChangeWorkingFolder(const QString& folder);
+
 // The working folder as the system reports it, without a trailing separator; empty when
 // it cannot be read (it was deleted).
 [[nodiscard]] QString WorkingFolderOnDisk();
 
 // `path` made absolute against the working folder and cleaned of "." and ".." parts, as text.
 [[nodiscard]] QString AbsolutePathOnDisk(const QString& path);
+
+// Qt's own file dialogs and drops decode names themselves: every byte that is no UTF-8
+// becomes U+FFFD there. PathForQt gives a path in that form, for a dialog's start folder.
+[[nodiscard]] QString PathForQt(const QString& path);
+
+// The path a Qt file dialog returned, turned back into the path of what was picked: each part
+// holding U+FFFD is matched against the entries of its folder. nullopt when a part matches two
+// entries ("Ziel\xe9" and "Ziel\xef\xbf\xbd" both show as "Ziel" U+FFFD): the pick cannot
+// tell them apart, and guessing could act on the wrong one.
+[[nodiscard]] std::optional<QString> PathFromQt(const QString& path);
+
+// The local file a dropped URL names, with its bytes as they were percent-encoded:
+// "file:///bild%E9.jpg" -> "/bild" U+DCE9 ".jpg".
+[[nodiscard]] QString PathFromUrl(const QUrl& url);
 
 }  // namespace imagelist

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +206,28 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
     // The list reader refuses a pipe named like a list just the same.
     ASSERT_EQ(::mkfifo((root + "pipe.il").constData(), 0644), 0);
     EXPECT_FALSE(imagelist::ReadListFile(NameFromDisk(root + "pipe.il")).has_value());
+}
+
+TEST(PathFromQt, FindsThePickedNameUnlessALookAlikeMakesItAmbiguous)
+{
+    TrioFolder trio;
+    const QByteArray alone = trio.Root + "Ziel\xe9";
+    ASSERT_EQ(::mkdir(alone.constData(), 0755), 0);
+    // What Qt's dialog returns for it: the byte as U+FFFD.
+    const QString shownByQt = QFile::decodeName(alone + "/Dateiname ist egal");
+    EXPECT_EQ(imagelist::PathForQt(NameFromDisk(alone + "/Dateiname ist egal")), shownByQt);
+    EXPECT_EQ(NameToDisk(imagelist::PathFromQt(shownByQt).value_or(QString())), alone + "/Dateiname ist egal");
+    EXPECT_EQ(imagelist::PathFromQt(u"/tmp/ganz normal"_qs), u"/tmp/ganz normal"_qs);
+
+    ASSERT_EQ(::mkdir((trio.Root + "Ziel\xef\xbf\xbd").constData(), 0755), 0);
+    EXPECT_EQ(imagelist::PathFromQt(shownByQt), std::nullopt);
+    // The three photos of the folder show alike too.
+    EXPECT_EQ(imagelist::PathFromQt(QFile::decodeName(trio.Root + "a\xe9.jpg")), std::nullopt);
+}
+
+TEST(PathFromUrl, KeepsPercentEncodedBytes)
+{
+    EXPECT_EQ(NameToDisk(imagelist::PathFromUrl(QUrl(u"file:///bilder/caf%E9%20x.jpg"_qs))), "/bilder/caf\xe9 x.jpg");
+    EXPECT_EQ(imagelist::PathFromUrl(QUrl::fromLocalFile(u"/bilder/café.jpg"_qs)), u"/bilder/café.jpg"_qs);
+    EXPECT_EQ(imagelist::PathFromUrl(QUrl(u"https://example.org/a.jpg"_qs)), QString());
 }

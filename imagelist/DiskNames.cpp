@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <QDateTime>
 #include <windows.h>
@@ -98,6 +100,8 @@ QString NameFromDisk(QByteArrayView bytes)
 #ifdef Q_OS_WIN
     return QString::fromUtf8(bytes);
 #else
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);  // most names: nothing to decode
     QString name;
     name.reserve(bytes.size());
     qsizetype at = 0;
@@ -151,6 +155,9 @@ QByteArray NameToDisk(const QString& name)
 
 QString ShownName(const QString& name)
 {
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7F && !c.isSurrogate(); };
+    if (std::all_of(name.begin(), name.end(), plain))
+        return name;  // shared, not copied: the overview shows many names
     QString shown;
     shown.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "viewer/Main.h"
 #include "app/Windows.h"
 #include "exif/ExifDump.h"
+#include "imagelist/DiskNames.h"
 #include "viewer/ScreenPicture.h"
 
 #include <QApplication>
@@ -65,6 +66,22 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
     return 0;
 }
 
+// The location as the bytes the system handed over. Qt decodes the arguments as UTF-8 and
+// turns a byte that is none into U+FFFD, so "Ziel\xe9" would name another folder, or none.
+QString LocationArgument(int argc, char** argv, const QString& parsed)
+{
+#ifndef Q_OS_WIN
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == parsed)
+            return imagelist::NameFromDisk(argv[i]);
+    }
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+    return parsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -114,12 +131,12 @@ int main(int argc, char** argv)
     parser.process(*app);
 
     if (parser.isSet(renderOption)) {
-        return RenderToFile(parser.value(renderOption), parser.value(sizeOption), parser.isSet(qualityOption),
-                            !parser.isSet(noZoomOption), parser.value(outOption));
+        return RenderToFile(LocationArgument(argc, argv, parser.value(renderOption)), parser.value(sizeOption),
+                            parser.isSet(qualityOption), !parser.isSet(noZoomOption), parser.value(outOption));
     }
 
     const QStringList positional = parser.positionalArguments();
-    const QString location = positional.isEmpty() ? QString() : positional.first();
+    const QString location = positional.isEmpty() ? QString() : LocationArgument(argc, argv, positional.first());
     if (parser.isSet(exifOption))
         return exif::PrintExifDump(location, parser.isSet(allOption));
 

@@ -1,6 +1,7 @@
 #include "exif/EXIF.h"
 
 #include "exif/ExifTags.h"
+#include "imagelist/DiskNames.h"
 #include "imagelist/Text.h"
 
 #include <QByteArray>
@@ -547,8 +548,9 @@ bool ParseExif(std::span<const std::uint8_t> data, const ExifEntryHandler& handl
 
 bool ReadExif(const QString& path, const ExifEntryHandler& handler)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a pipe put where a photo was would block the read for good.
+    QFile file;
+    if (!imagelist::OpenRegularFile(path, file))
         return false;
     // A read error counts as a file without an EXIF block.
     const QByteArray data = file.read(qint64(ExifDataSize));

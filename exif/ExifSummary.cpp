@@ -2,6 +2,7 @@
 
 #include "exif/EXIF.h"
 #include "exif/ExifTags.h"
+#include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
 #include "imagelist/Text.h"
 
@@ -96,7 +97,7 @@ QString FileNamePart(const QString& path)
     qsizetype cut = imagelist::LastSeparator(path);
     if constexpr (imagelist::HostStyle == imagelist::PathStyle::Windows)
         cut = std::max(cut, path.lastIndexOf(u':'));  // "C:bild.jpg"
-    return path.mid(cut + 1);
+    return imagelist::ShownName(path.mid(cut + 1));
 }
 
 ExifSummary SummarizeExif(const QString& path, bool hideUnknown, bool sorted)

@@ -1,19 +1,19 @@
 #include "fileops/FileSystem.h"
 
+#include "imagelist/DiskNames.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 namespace fileops {
 
 bool FileExists(const QString& path)
 {
-    return QFileInfo(path).isFile();
+    return imagelist::IsFileOnDisk(path);
 }
 
 bool SameFile(const QString& a, const QString& b)
 {
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();  // empty when it does not exist
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    return imagelist::SameFileOnDisk(a, b);
 }
 
 bool WriteAtomically(QIODevice& source, const QString& to)
@@ -23,39 +23,53 @@ bool WriteAtomically(QIODevice& source, const QString& to)
 
 bool CopyOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
 {
-    QFile source(from);
-    if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly))
+    QFile source;
+    if (!imagelist::OpenRegularFile(from, source))
         return false;
-    if (!imagelist::WriteDurably(source, to, steps))
-        return false;
-    QFile::setPermissions(to, source.permissions());  // best effort, as a copy usually keeps them
-    return true;
+    // The copy keeps the source's permissions, as a copy usually does.
+    return imagelist::WriteDurably(source, to, steps, from);
 }
 
 bool MoveOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
 {
-    if (!QFileInfo(from).isFile())
+    if (!imagelist::IsFileOnDisk(from))
         return false;
     const QString sourceFolder = imagelist::FolderOfPath(from);
     const QString targetFolder = imagelist::FolderOfPath(to);
-    if (steps.Rename(from, to)) {
+    switch (steps.Rename(from, to)) {
+    case imagelist::RenameResult::Done:
         // The file is in its new place either way; the syncs only make the new names last.
         steps.SyncFolder(targetFolder);
         if (sourceFolder != targetFolder)
             steps.SyncFolder(sourceFolder);
         return true;
+    case imagelist::RenameResult::Failed:
+        // Within one file system a rename that fails (the source folder is write-protected,
+        // the file is gone) would fail for the delete after a copy too: copying would only
+        // leave a second file behind.
+        return false;
+    case imagelist::RenameResult::OtherFileSystem:
+        break;
     }
     // Another file system: the source goes only once the copy and its name are on the disk,
-    // so a power loss at any moment leaves at least one complete file.
-    if (!CopyOneFile(from, to, steps) || !steps.Remove(from))
+    // so a power loss at any moment leaves at least one complete file. If the source cannot
+    // go after all, a copy under a new name goes again, so the failed move leaves no second
+    // file; one that replaced a file stays, since the replaced content is gone anyway.
+    const bool targetExisted = imagelist::StatOnDisk(to).Kind != imagelist::DiskKind::None;
+    if (!CopyOneFile(from, to, steps))
         return false;
+    if (!steps.Remove(from)) {
+        if (!targetExisted)
+            steps.Remove(to);
+        return false;
+    }
     steps.SyncFolder(sourceFolder);
     return true;
 }
 
 bool DeleteOneFile(const QString& path)
 {
-    return QFileInfo(path).isFile() && QFile::remove(path);
+    return imagelist::IsFileOnDisk(path) && imagelist::RemoveFileOnDisk(path);
 }
 
 TransferHooks RealTransferHooks()
@@ -82,10 +96,10 @@ QString GroupDigits(quint64 value)
 
 QString FileInfoText(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() < 0)
+    const imagelist::DiskStat stat = imagelist::StatOnDisk(path);
+    if (stat.Kind != imagelist::DiskKind::File || stat.Size < 0)
         return QStringLiteral("[Datei-Informationen können nicht abgerufen werden]");
-    return QStringLiteral("(%1 Bytes)").arg(GroupDigits(quint64(info.size())));
+    return QStringLiteral("(%1 Bytes)").arg(GroupDigits(quint64(stat.Size)));
 }
 
 }  // namespace fileops

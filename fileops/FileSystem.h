@@ -27,10 +27,11 @@ namespace fileops {
 [[nodiscard]] bool CopyOneFile(const QString& from, const QString& to,
                                const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 
-// Renames `from` to `to`, replacing a file there in one step, and syncs the folders. Where
-// renaming cannot work (the target is on another file system) the file is copied as above,
-// and `from` is deleted only once the copy and its name are on the disk. True only when the
-// file is at `to` and gone from `from`.
+// Renames `from` to `to`, replacing a file there in one step, and syncs the folders. Only
+// where renaming cannot work because the target is on another file system is the file
+// copied as above, and `from` deleted once the copy and its name are on the disk; any other
+// failed rename fails with no copy made. True only when the file is at `to` and gone from
+// `from`.
 [[nodiscard]] bool MoveOneFile(const QString& from, const QString& to,
                                const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 

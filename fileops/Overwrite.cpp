@@ -2,6 +2,7 @@
 
 #include "fileops/FileSystem.h"
 #include "fileops/Preview.h"
+#include "imagelist/DiskNames.h"
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 #include "widgets/CaptionWidth.h"
@@ -309,28 +310,38 @@ void TOverwriteForm::reject()
 void TOverwriteForm::FormShow()
 {
     DotPos = fileops::LastDotPos(FileName);
-    setWindowTitle(FileName);
-    ENewName->setText(FileName);
+    setWindowTitle(imagelist::ShownName(FileName));
+    SetNewName(FileName);
     ModeChange();
     const QString targetFolder = Host ? Host->CopyTarget() : QString();
-    LDestName->setText(targetFolder + FileName);
-    LDestInfo->setText(fileops::FileInfoText(LDestName->text()));
+    DestPath = targetFolder + FileName;
+    LDestName->setText(imagelist::ShownName(DestPath));
+    LDestInfo->setText(fileops::FileInfoText(DestPath));
     LDestInfo->adjustSize();
-    LSourceName->setText(SourceFolder + (SourceName.isEmpty() ? FileName : SourceName));
-    LSourceInfo->setText(fileops::FileInfoText(LSourceName->text()));
+    const QString sourcePath = SourceFolder + (SourceName.isEmpty() ? FileName : SourceName);
+    LSourceName->setText(imagelist::ShownName(sourcePath));
+    LSourceInfo->setText(fileops::FileInfoText(sourcePath));
     LSourceInfo->adjustSize();
 }
 
 void TOverwriteForm::FormHide()
 {
-    FileName = ENewName->text();
+    // The field shows a name's undecodable bytes as "\xE9"; left as shown, it means the name
+    // with those bytes, not one with a backslash in it.
+    FileName = ENewName->text() == imagelist::ShownName(NameBehindField) ? NameBehindField : ENewName->text();
+}
+
+void TOverwriteForm::SetNewName(const QString& name)
+{
+    NameBehindField = name;
+    ENewName->setText(imagelist::ShownName(name));
 }
 
 void TOverwriteForm::ModeChange()
 {
     ENewName->setEnabled(MRename->isChecked());
     if (MOverwrite->isChecked())
-        ENewName->setText(FileName);
+        SetNewName(FileName);
     GenerateSuffix();
 }
 
@@ -356,7 +367,7 @@ void TOverwriteForm::GenerateSuffix()
         return;
     const QString random =
         fileops::RandomSuffix(Kind(), CSuffixLength->Position(), GCapitals->isChecked(), RandomIndex);
-    ENewName->setText(fileops::NameWithSuffix(FileName, DotPos, ESuffixStart->text() + random + ESuffixEnd->text()));
+    SetNewName(fileops::NameWithSuffix(FileName, DotPos, ESuffixStart->text() + random + ESuffixEnd->text()));
 }
 
 void TOverwriteForm::BExtendClick()
@@ -380,7 +391,7 @@ void TOverwriteForm::BShowDestClick()
 {
     if (!PreviewForm)
         return;
-    PreviewForm->PreviewPath = LDestName->text();
+    PreviewForm->PreviewPath = DestPath;
     ExecModal(*PreviewForm);
 }
 

@@ -77,6 +77,9 @@ public:
     // The source file's own name, when FileName is another name that conflicts as well;
     // empty means FileName.
     QString SourceName;
+    // The target file shown in LDestName, and the name the edit field shows unless typed over.
+    QString DestPath;
+    QString NameBehindField;
 
     // Where the random characters come from; a test may put a fixed sequence here.
     fileops::RandomIndex RandomIndex;
@@ -126,6 +129,8 @@ public:
     void ModeChange();
     void BGenerateClick();
     void GenerateSuffix();
+    // Puts `name` into ENewName in its shown form.
+    void SetNewName(const QString& name);
     void BExtendClick();
     void BOKClick();
     void BShowDestClick();

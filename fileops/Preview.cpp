@@ -1,6 +1,7 @@
 #include "fileops/Preview.h"
 
 #include "fileops/PreviewPlacement.h"
+#include "imagelist/DiskNames.h"
 #include "viewer/JpegDecoder.h"
 
 #include <QGuiApplication>
@@ -72,7 +73,7 @@ void TPreviewForm::FormShow()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
     move(area.topLeft() + fileops::PreviewPlacement(size, area.size()));
-    setWindowTitle(PreviewPath);
+    setWindowTitle(imagelist::ShownName(PreviewPath));
 }
 
 void TPreviewForm::FormPaint()

@@ -1,5 +1,7 @@
 #include "fileops/Transfer.h"
 
+#include "imagelist/DiskNames.h"
+
 #include <algorithm>
 
 namespace fileops {
@@ -89,7 +91,9 @@ Confirmation ConfirmationText(const QString& verb, const std::vector<imagelist::
     if (marked == 1)
         named =
             int(std::find_if(images.begin(), images.end(), [](const auto& e) { return e.Selected; }) - images.begin());
-    return {QStringLiteral("Soll die Datei\n  %1\n%2 werden?").arg(images[size_t(named)].FullPath(), verb), named};
+    return {QStringLiteral("Soll die Datei\n  %1\n%2 werden?")
+                .arg(imagelist::ShownName(images[size_t(named)].FullPath()), verb),
+            named};
 }
 
 RemoveResult RemoveMarked(std::vector<imagelist::ImageEntry> images, int currentIndex,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagelist/DiskNames.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,12 +20,15 @@ namespace imagelist {
 struct DiskSteps {
     // Puts the written data of an open file on the disk (fdatasync).
     std::function<bool(QFileDevice& file)> SyncData;
-    // Gives `from` the name `to`, replacing a file there in one step; false across file systems.
-    std::function<bool(const QString& from, const QString& to)> Rename;
+    // Gives `from` the name `to`, replacing a file there in one step.
+    std::function<RenameResult(const QString& from, const QString& to)> Rename;
     // Puts the folder's entries (names made, replaced, removed) on the disk.
     std::function<bool(const QString& folder)> SyncFolder;
     // Deletes a file.
     std::function<bool(const QString& path)> Remove;
+    // Whether new content may go into an unnamed file (O_TMPFILE) where the file system has
+    // them; off, it goes into a short-named temporary file, as on file systems without.
+    bool UnnamedTemp = true;
 };
 
 [[nodiscard]] DiskSteps RealDiskSteps();
@@ -32,8 +37,13 @@ struct DiskSteps {
 [[nodiscard]] QString FolderOfPath(const QString& path);
 
 // Writes everything `source` gives into a new file beside `to`, syncs it, renames it over
-// `to` and syncs the folder. On any failure before the rename `to` is as it was and the new
-// file is gone; false also when the folder could not be synced after the rename.
-[[nodiscard]] bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps = RealDiskSteps());
+// `to` and syncs the folder. The new file takes the permissions of `modeOf`, by default of
+// the file it replaces. On any failure before the rename `to` is as it was and the new file
+// is gone; false also when the folder could not be synced after the rename.
+// The new file has no name while it is written where the system allows, otherwise a short
+// one (".orvalune-1a2b3c4d.part") that fits beside a name of any length. Such a file left
+// by a process that was killed is removed at the first write into its folder.
+[[nodiscard]] bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps = RealDiskSteps(),
+                                const QString& modeOf = QString());
 
 }  // namespace imagelist

@@ -1,5 +1,7 @@
 #include "imagelist/FolderListing.h"
 
+#include "imagelist/DiskNames.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -45,7 +47,7 @@ bool IsJpegName(const QString& name)
 std::vector<FolderEntry> ListFolderOnDisk(const QString& path, bool)
 {
     std::vector<FolderEntry> entries;
-    QByteArray folder = QFile::encodeName(path);
+    QByteArray folder = NameToDisk(path);
     DIR* dir = opendir(folder.constData());
     if (!dir)
         return entries;
@@ -77,7 +79,7 @@ std::vector<FolderEntry> ListFolderOnDisk(const QString& path, bool)
         default:
             break;
         }
-        entries.push_back({QFile::decodeName(name), kind});
+        entries.push_back({NameFromDisk(name), kind});
     }
     closedir(dir);
     return entries;

@@ -1,9 +1,8 @@
 #include "imagelist/ImageList.h"
 
+#include "imagelist/DiskNames.h"
 #include "imagelist/FolderListing.h"
 #include "imagelist/Paths.h"
-
-#include <QFileInfo>
 
 #include <utility>
 
@@ -18,11 +17,11 @@ namespace {
 
 // Quicksort with the middle element as pivot. Both scans stop at keys equal to the pivot,
 // so equal keys get exchanged: the resulting order of equal names is part of the contract.
-void Sort(std::vector<int>& order, const std::vector<QString>& keys, int lo, int hi)
+void Sort(std::vector<int>& order, const std::vector<QByteArray>& keys, int lo, int hi)
 {
     int i = lo;
     int j = hi;
-    const QString pivot = keys[order[(lo + hi) / 2]];
+    const QByteArray pivot = keys[order[(lo + hi) / 2]];
     do {
         while (keys[order[i]] < pivot)
             ++i;
@@ -48,10 +47,12 @@ void SortByName(std::vector<ImageEntry>& entries)
     if (n < 2)
         return;
     std::vector<int> order(n);
-    std::vector<QString> keys(n);
+    // Compared as the bytes of the upper-cased name, so a name the disk gave as invalid UTF-8
+    // sorts by its bytes like every other.
+    std::vector<QByteArray> keys(n);
     for (int i = 0; i < n; ++i) {
         order[i] = i;
-        keys[i] = AsciiUpper(entries[i].Name);
+        keys[i] = NameToDisk(AsciiUpper(entries[i].Name));
     }
     Sort(order, keys, 0, n - 1);
     std::vector<ImageEntry> sorted;
@@ -76,30 +77,28 @@ std::vector<ImageEntry> ListJpegFiles(const QString& folder)
 Location ResolveLocation(const QString& path)
 {
     Location location;
+    const DiskStat stat = StatOnDisk(path);
     if (path.isEmpty()) {
         location.Folder = WorkingFolder();
-        if (QFileInfo(location.Folder + QStringLiteral("DEFAULT.IL")).isFile())
+        if (IsFileOnDisk(location.Folder + QStringLiteral("DEFAULT.IL")))
             location.Wanted = QStringLiteral("DEFAULT.IL");
+    } else if (stat.Kind == DiskKind::None) {
+        location.Folder = WorkingFolder();
+    } else if (stat.Kind == DiskKind::Folder) {
+        // Absolute, so the entries stay valid when the working folder changes later.
+        location.Folder = WithTrailingSeparator(AbsolutePathOnDisk(path));
     } else {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            location.Folder = WorkingFolder();
-        } else if (info.isDir()) {
-            // Absolute, so the entries stay valid when the working folder changes later.
-            location.Folder = WithTrailingSeparator(ToHostPath(info.absoluteFilePath()));
-        } else {
-            const SplitPath split = SplitFolderAndName(ToHostPath(info.absoluteFilePath()));
-            location.Folder = split.Folder;
-            location.Wanted = AsciiUpper(split.Name);
-        }
+        const SplitPath split = SplitFolderAndName(AbsolutePathOnDisk(path));
+        location.Folder = split.Folder;
+        location.Wanted = AsciiUpper(split.Name);
     }
     // Only a regular file is read as a list: opening a pipe named like one would block.
-    const bool regularFile = path.isEmpty() || QFileInfo(path).isFile();
+    const bool regularFile = path.isEmpty() || stat.Kind == DiskKind::File;
     if (regularFile && location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
         location.ListFileName = location.Wanted;
         // The list file's own name as it is on disk, not upper-cased, for case-sensitive file systems.
         if (!path.isEmpty())
-            location.ListFileName = SplitFolderAndName(ToHostPath(QFileInfo(path).absoluteFilePath())).Name;
+            location.ListFileName = SplitFolderAndName(AbsolutePathOnDisk(path)).Name;
     }
     return location;
 }

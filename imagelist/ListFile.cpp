@@ -1,10 +1,11 @@
 #include "imagelist/ListFile.h"
 
+#include "imagelist/DiskNames.h"
+#include "imagelist/FolderListing.h"
 #include "imagelist/Text.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 namespace imagelist {
 
@@ -24,7 +25,7 @@ constexpr char EndOfFile = 26;              // Ctrl+Z
 
 [[nodiscard]] bool IsExistingFile(const QString& path)
 {
-    return QFileInfo(path).isFile();
+    return IsFileOnDisk(path);
 }
 
 }  // namespace
@@ -47,62 +48,93 @@ std::optional<QString> ResolveListLine(const QString& line, const QString& base,
     return path;
 }
 
-bool ForEachListLine(QIODevice& device, const std::function<void(const QString& line)>& onLine)
+bool ForEachListLine(QIODevice& device, const std::function<void(const ListLine& line)>& onLine)
 {
-    // A character takes at most 4 bytes in UTF-8 and 1 in Windows-1252: a line of more bytes
-    // than this is too long in either reading.
+    // A character takes at most 4 bytes in UTF-8 and 1 in Windows-1252: this many bytes hold
+    // MaxListLineLength characters in either reading.
     constexpr qsizetype MaxLineBytes = 4 * MaxListLineLength;
     constexpr qint64 ChunkSize = 64 * 1024;
 
+    // Only what can belong to the path is kept: blanks in front are skipped, a remark after
+    // TAB "#" is passed over, blanks are held back until something follows them. However long
+    // the line, memory stays within MaxLineBytes; a path longer than that names no file and
+    // is handed on empty, never cut to a shorter path that might name another file.
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     QByteArray line;
-    bool tooLong = false;
+    QByteArray blanks;
+    bool inRemark = false;
+    bool afterTab = false;
+    bool blanksLost = false;
+    bool overlong = false;
+    bool firstLine = true;
     const auto endLine = [&] {
-        if (!tooLong) {
-            QByteArrayView bytes(line);
-            if (bytes.endsWith('\r'))
-                bytes.chop(1);
-            const QString text = DecodeText(bytes);
-            if (text.size() <= MaxListLineLength)
-                onLine(text);
-        }
+        QByteArrayView bytes(line);
+        if (overlong)
+            bytes = {};
+        if (firstLine && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);  // a UTF-8 byte-order mark at the very start
+        ListLine read;
+        read.Text = NameFromDisk(bytes);
+        // Bytes that are no UTF-8 may be a list from an older system, written in Windows-1252.
+        read.Legacy = DecodeText(bytes, InitialBom::Keep);
+        if (read.Text.size() > MaxListLineLength)
+            read.Text.clear();
+        if (read.Legacy.size() > MaxListLineLength || read.Legacy == read.Text)
+            read.Legacy.clear();
+        onLine(read);
         line.clear();
-        tooLong = false;
+        blanks.clear();
+        inRemark = afterTab = blanksLost = overlong = firstLine = false;
     };
+    const auto take = [&](char byte) {
+        if (inRemark)
+            return;
+        if (afterTab && byte == '#') {
+            inRemark = true;
+            return;
+        }
+        afterTab = byte == '\t';
+        if (static_cast<unsigned char>(byte) <= 0x20) {
+            if (line.isEmpty())
+                return;
+            if (line.size() + blanks.size() < MaxLineBytes)
+                blanks.append(byte);
+            else
+                blanksLost = true;
+            return;
+        }
+        if (blanksLost || line.size() + blanks.size() >= MaxLineBytes) {
+            overlong = true;
+            return;
+        }
+        line.append(blanks);
+        blanks.clear();
+        line.append(byte);
+    };
+    bool anything = false;
     for (;;) {
         const qint64 got = device.read(chunk.data(), ChunkSize);
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        QByteArrayView rest(chunk.constData(), got);
-        bool ended = false;
-        while (!rest.isEmpty()) {
-            qsizetype stop = 0;
-            while (stop < rest.size() && rest[stop] != '\n' && rest[stop] != EndOfFile)
-                ++stop;
-            if (!tooLong) {
-                if (line.size() + stop > MaxLineBytes) {
-                    tooLong = true;
-                    line.clear();
-                    line.squeeze();
-                } else {
-                    line.append(rest.first(stop));
-                }
+        for (qint64 i = 0; i < got; ++i) {
+            const char byte = chunk[i];
+            if (byte == EndOfFile) {
+                if (anything)
+                    endLine();
+                return true;
             }
-            if (stop == rest.size())
-                break;
-            if (rest[stop] == EndOfFile) {
-                ended = true;
-                break;
+            if (byte == '\n') {
+                endLine();
+                anything = false;
+            } else {
+                take(byte);
+                anything = true;
             }
-            endLine();
-            rest = rest.sliced(stop + 1);
         }
-        if (ended)
-            break;
     }
-    if (!line.isEmpty() || tooLong)
+    if (!line.isEmpty() || overlong)
         endLine();
     return true;
 }
@@ -113,7 +145,7 @@ QStringList DecodeListLines(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QStringList lines;
-    ForEachListLine(buffer, [&](const QString& line) { lines.append(line); });
+    ForEachListLine(buffer, [&](const ListLine& line) { lines.append(line.Text); });
     return lines;
 }
 
@@ -121,8 +153,13 @@ std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const 
                                                        const std::function<bool(const QString&)>& isFile)
 {
     std::vector<ImageEntry> entries;
-    const bool read = ForEachListLine(device, [&](const QString& line) {
-        if (const std::optional<QString> resolved = ResolveListLine(line, base, style, isFile)) {
+    const bool read = ForEachListLine(device, [&](const ListLine& line) {
+        // The line's own bytes first: they name the file exactly. Only when they name none is
+        // the line taken as Windows-1252 text from an older system.
+        std::optional<QString> resolved = ResolveListLine(line.Text, base, style, isFile);
+        if (!resolved && !line.Legacy.isEmpty())
+            resolved = ResolveListLine(line.Legacy, base, style, isFile);
+        if (resolved) {
             SplitPath split = SplitFolderAndName(*resolved, style);
             entries.push_back({std::move(split.Folder), std::move(split.Name), false});
         }
@@ -137,13 +174,30 @@ std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const 
 std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, PathStyle style,
                                                     const std::function<bool(const QString&)>& isFile)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(path, file))
         return std::nullopt;
     return ReadListEntries(file, SplitFolderAndName(path, style).Folder, style, isFile ? isFile : IsExistingFile);
 }
 
-QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style)
+namespace {
+
+// The path a line reads back as, or nothing when the reader rejects it.
+[[nodiscard]] std::optional<QString> ReadBack(const QString& line, const QString& base, PathStyle style)
+{
+    // A line break splits the line, Ctrl+Z ends the whole file: never the same path.
+    if (line.contains(u'\n') || line.contains(u'\x1a'))
+        return QString();
+    // Read as the first line of a file, where a byte-order mark would be dropped as well.
+    const QStringList read = DecodeListLines(NameToDisk(line) + "\r\n");
+    if (read.size() != 1)
+        return QString();
+    return ResolveListLine(read.first(), base, style, [](const QString&) { return true; });
+}
+
+}  // namespace
+
+QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style, int* leftOut)
 {
     // The list file's folder with its separator; relative lines are written only when every
     // marked image lies in it or below it, because the reader knows no "..".
@@ -158,24 +212,48 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     }
 
     QStringList lines;
+    int dropped = 0;
+    const QString here = QStringLiteral(".") + Separator(style);
     for (const ImageEntry& entry : images) {
-        if (entry.Selected)
-            lines.append(relative ? entry.Folder.mid(k) + entry.Name : entry.Folder + entry.Name);
+        if (!entry.Selected)
+            continue;
+        const QString path = entry.FullPath();
+        const QString line = relative ? entry.Folder.mid(k) + entry.Name : path;
+        const std::optional<QString> back = ReadBack(line, listFolder, style);
+        // A name that does not end in ".jpg" (renamed so in a conflict) is rejected by the
+        // reader whatever the line: it is written as it is, as long as it spoils no other line.
+        const bool rejectedAnyway = !back && !IsJpegName(entry.Name);
+        // The reader finds the file as the style's file system does: Windows ignores case.
+        const auto names = [&](const std::optional<QString>& read) {
+            return read && SameFolderText(*read, path, style);
+        };
+        if (rejectedAnyway || names(back)) {
+            lines.append(line);
+        } else if (relative && names(ReadBack(here + line, listFolder, style))) {
+            // Blanks or a byte-order mark in front would be trimmed: "./" keeps them inside.
+            lines.append(here + line);
+        } else {
+            ++dropped;  // a line break, Ctrl+Z or TAB "#" in the path: no line can hold it
+        }
     }
+    if (leftOut)
+        *leftOut = dropped;
     return lines;
 }
 
-bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
-                   const DiskSteps& steps)
+ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
+                              const DiskSteps& steps)
 {
+    ListWriteResult result;
     QByteArray bytes;
-    for (const QString& line : ListFileLines(images, listPath, style)) {
-        bytes.append(line.toUtf8());
+    for (const QString& line : ListFileLines(images, listPath, style, &result.LeftOut)) {
+        bytes.append(NameToDisk(line));  // the name's bytes as the disk has them
         bytes.append("\r\n");
     }
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    return WriteDurably(source, listPath, steps);
+    result.Written = WriteDurably(source, listPath, steps);
+    return result;
 }
 
 }  // namespace imagelist

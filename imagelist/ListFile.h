@@ -31,18 +31,27 @@ namespace imagelist {
 // while it is read, never held whole.
 inline constexpr qsizetype MaxListLineLength = 32 * 1024;
 
-// Hands each line of a list file read from `device` to `onLine`, in file order: a Ctrl+Z
-// byte ends the text, lines end in CR LF or LF, and each line is read as UTF-8 when it is
-// valid UTF-8, otherwise as Windows-1252. Lines longer than MaxListLineLength characters are
-// left out. Memory stays within a few lines however long a line is. False on a read error.
-bool ForEachListLine(QIODevice& device, const std::function<void(const QString& line)>& onLine);
+// One line of a list file, its path part: blanks at either end and a remark after TAB "#"
+// are gone.
+struct ListLine {
+    QString Text;    // the line's bytes as a name (NameFromDisk): exactly the file they name
+    QString Legacy;  // when the bytes are no UTF-8: their Windows-1252 reading; else empty
+};
 
-// The lines ForEachListLine finds in a list file's bytes.
+// Hands each line of a list file read from `device` to `onLine`, in file order: a Ctrl+Z
+// byte ends the text, lines end in CR LF or LF. A path longer than MaxListLineLength
+// characters comes as an empty line; a long remark or long padding costs nothing. Memory
+// stays within a few lines however long a line is. False on a read error.
+bool ForEachListLine(QIODevice& device, const std::function<void(const ListLine& line)>& onLine);
+
+// The Text of each line ForEachListLine finds in a list file's bytes.
 [[nodiscard]] QStringList DecodeListLines(const QByteArray& bytes);
 
 // The images a list file names, in file order and unmarked; each entry is split at the last
-// separator into Folder and Name and kept whole. Lines that name no existing ".jpg" file are
-// dropped. nullopt when the file cannot be opened or read.
+// separator into Folder and Name and kept whole. A line is taken as its own bytes first and,
+// when those name no file and are no UTF-8, as Windows-1252. Lines that name no existing
+// ".jpg" file are dropped. nullopt when the file cannot be opened (or is no regular file)
+// or read.
 [[nodiscard]] std::optional<std::vector<ImageEntry>>
 ReadListFile(const QString& path, PathStyle style = HostStyle, const std::function<bool(const QString&)>& isFile = {});
 
@@ -54,13 +63,23 @@ ReadListFile(const QString& path, PathStyle style = HostStyle, const std::functi
 // The lines a list file saved as `listPath` holds for the marked entries, in list order.
 // When every marked entry lies in the list file's folder or below it, the lines are relative
 // ("Tag2\\B.JPG"), otherwise all are full paths. The folder test follows SameFolderText.
+// Every line reads back as exactly its entry's path: a relative line whose name starts with
+// blanks gets "./" in front (" a.jpg" -> "./ a.jpg"), and an entry whose path no line can
+// hold (a line break, Ctrl+Z or TAB "#" in it) is left out and counted in `leftOut`.
 [[nodiscard]] QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath,
-                                        PathStyle style = HostStyle);
+                                        PathStyle style = HostStyle, int* leftOut = nullptr);
 
-// Writes ListFileLines as UTF-8 without byte-order mark, each line ending in CR LF. The
-// file is written beside the target and replaces it only once it is complete and on the disk
-// (WriteDurably), so a failure leaves any existing file untouched. False when anything failed.
-[[nodiscard]] bool WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images,
-                                 PathStyle style = HostStyle, const DiskSteps& steps = RealDiskSteps());
+struct ListWriteResult {
+    bool Written = false;  // the file is complete and on the disk
+    int LeftOut = 0;       // marked entries no line could name
+    explicit operator bool() const { return Written; }
+};
+
+// Writes ListFileLines as the names' bytes (UTF-8 for every valid name) without byte-order
+// mark, each line ending in CR LF. The file is written beside the target and replaces it only
+// once it is complete and on the disk (WriteDurably), so a failure leaves any existing file
+// untouched; a replaced file's permissions stay.
+[[nodiscard]] ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images,
+                                            PathStyle style = HostStyle, const DiskSteps& steps = RealDiskSteps());
 
 }  // namespace imagelist

@@ -1,5 +1,7 @@
 #include "imagelist/Paths.h"
 
+#include "imagelist/DiskNames.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ QString ToHostPath(const QString& path)
 
 QString WorkingFolder()
 {
-    return WithTrailingSeparator(ToHostPath(QDir::currentPath()));
+    return WithTrailingSeparator(WorkingFolderOnDisk());
 }
 
 namespace {
@@ -57,6 +59,9 @@ QString JoinRelativeListLine(const QString& line, const QString& base, PathStyle
     if (style == PathStyle::Posix)
         rest.replace(u'\\', u'/');
     const QString up = QStringLiteral("..") + separator;
+    // "./" in front keeps a name's leading blanks from being trimmed; it names the folder itself.
+    if (const QString here = QStringLiteral(".") + separator; rest.startsWith(here))
+        rest.remove(0, here.size());
 
     // keep: how many characters of base survive the climbing; it may drop below zero once the
     // climb has passed the first folder, and further "..\" then do nothing.

@@ -49,7 +49,8 @@ struct SplitPath {
 // "..\\a.jpg" in "C:\\Listen\\Urlaub\\" -> "C:\\Listen\\a.jpg". On Windows, climbing past the
 // drive leaves a path relative to the working folder; on Posix, climbing stops at "/".
 // With the Posix style "\\" in the line counts as "/", so relative lists written on Windows
-// stay usable: "Tag2\\b.jpg" in "/x/" -> "/x/Tag2/b.jpg".
+// stay usable: "Tag2\\b.jpg" in "/x/" -> "/x/Tag2/b.jpg". One leading "./" names `base`
+// itself: "./ a.jpg" in "/x/" -> "/x/ a.jpg".
 [[nodiscard]] QString JoinRelativeListLine(const QString& line, const QString& base, PathStyle style = HostStyle);
 
 // Whether two folder texts name the same folder as the style's file system sees it:

@@ -1,5 +1,6 @@
 #include "overview/List.h"
 
+#include "imagelist/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/ImageHost.h"
@@ -50,11 +51,11 @@ public:
         estimates.reserve(images.size());
         qreal top = 0;
         for (std::size_t i = 0; i < images.size(); ++i) {
-            if (const std::optional<qreal> estimate = Estimate(images[i].Name)) {
+            if (const std::optional<qreal> estimate = Estimate(imagelist::ShownName(images[i].Name))) {
                 estimates.emplace_back(*estimate, i);
                 top = std::max(top, *estimate);
             } else {
-                widest = std::max(widest, Exact.horizontalAdvance(images[i].Name));
+                widest = std::max(widest, Exact.horizontalAdvance(imagelist::ShownName(images[i].Name)));
             }
         }
         std::erase_if(estimates, [top](const auto& estimate) { return estimate.first < top - Tolerance; });
@@ -64,7 +65,7 @@ public:
             estimates.resize(MeasuredCandidates);
         }
         for (const auto& [estimate, i] : estimates)
-            widest = std::max(widest, Exact.horizontalAdvance(images[i].Name));
+            widest = std::max(widest, Exact.horizontalAdvance(imagelist::ShownName(images[i].Name)));
         return widest;
     }
 
@@ -137,7 +138,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
         return {};
-    return Host->ListedImages()[std::size_t(index.row())].FullPath();
+    return imagelist::ShownName(Host->ListedImages()[std::size_t(index.row())].FullPath());
 }
 
 void TListModel::Reset()
@@ -295,11 +296,11 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
     if (entry.Selected)
         drawAt(at(MarkLeft), QStringLiteral("•"));
     if (Host->ShowsFullPath()) {
-        drawAt(at(TextLeft), entry.FullPath());
+        drawAt(at(TextLeft), imagelist::ShownName(entry.FullPath()));
     } else {
-        drawAt(at(TextLeft), entry.Name);
+        drawAt(at(TextLeft), imagelist::ShownName(entry.Name));
         painter->setPen(selected ? palette.color(QPalette::Light) : palette.color(QPalette::Disabled, QPalette::Text));
-        drawAt(PathColumn, entry.FullPath());
+        drawAt(PathColumn, imagelist::ShownName(entry.FullPath()));
     }
     painter->restore();
 }

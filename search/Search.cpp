@@ -1,5 +1,6 @@
 #include "search/Search.h"
 
+#include "imagelist/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/Paths.h"
 #include "search/Walk.h"
@@ -205,7 +206,19 @@ void TSearchForm::FormShow()
     const int current = Host->CurrentImage();
     const bool haveImage = current >= 0 && current < int(images.size());
     const QString folder = haveImage ? images[size_t(current)].Folder : Host->CopyTarget();
-    EPath->setText(search::FolderForDisplay(folder));
+    SetPathField(search::FolderForDisplay(folder));
+}
+
+void TSearchForm::SetPathField(const QString& folder)
+{
+    PathBehindField = folder;
+    EPath->setText(imagelist::ShownName(folder));
+}
+
+QString TSearchForm::PathFieldFolder() const
+{
+    // Left as shown, the field means the folder with the bytes behind its "\xE9"s.
+    return EPath->text() == imagelist::ShownName(PathBehindField) ? PathBehindField : EPath->text();
 }
 
 void TSearchForm::keyPressEvent(QKeyEvent* e)
@@ -246,7 +259,7 @@ void TSearchForm::BSearchClick()
     FileList->clear();
 
     auto* thread = new TSearchThread(this, this);
-    thread->StartFolder = EPath->text();
+    thread->StartFolder = PathFieldFolder();
     thread->NamePattern = imagelist::AsciiUpper(EName->text());
     thread->AtStart = CPFirst->isChecked();
     thread->IncludeSubfolders = CSubFolders->isChecked();
@@ -284,7 +297,9 @@ void TSearchForm::FillEntries(std::vector<imagelist::ImageEntry>& entries) const
     entries.clear();
     entries.reserve(FileList->count());
     for (int i = 0; i < FileList->count(); ++i) {
-        const imagelist::SplitPath parts = imagelist::SplitFolderAndName(FileList->item(i)->text());
+        const QVariant path = FileList->item(i)->data(Qt::UserRole);
+        const imagelist::SplitPath parts =
+            imagelist::SplitFolderAndName(path.isValid() ? path.toString() : FileList->item(i)->text());
         entries.push_back({parts.Folder, parts.Name, false});
     }
 }
@@ -295,21 +310,26 @@ void TSearchForm::BBrowseClick()
     // working folder and reads the desktop's file types, which would delay the first picture.
     if (!SetFolderDlg)
         SetFolderDlg = widgets::MakeFolderPicker(this);
-    const std::optional<QString> chosen = widgets::PickFolderPath(*SetFolderDlg, EPath->text());
+    const std::optional<QString> chosen = widgets::PickFolderPath(*SetFolderDlg, PathFieldFolder());
     if (!chosen)
         return;
     // Only the folder of the choice counts; the name was a placeholder.
-    EPath->setText(search::FolderForDisplay(imagelist::SplitFolderAndName(*chosen).Folder));
+    SetPathField(search::FolderForDisplay(imagelist::SplitFolderAndName(*chosen).Folder));
 }
 
 void TSearchForm::ShowSearchFolder(const QString& folder)
 {
-    Info->setText(folder);
+    Info->setText(imagelist::ShownName(folder));
 }
 
 void TSearchForm::AddSearchResults(const QStringList& rows)
 {
-    FileList->addItems(rows);
+    // Each row shows its path readably and keeps the path itself for the list it becomes.
+    for (const QString& row : rows) {
+        auto* item = new QListWidgetItem(imagelist::ShownName(row));
+        item->setData(Qt::UserRole, row);
+        FileList->addItem(item);
+    }
 }
 
 void TSearchForm::SearchEnded(const QString& info, const QString& searchCaption)

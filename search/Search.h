@@ -86,6 +86,10 @@ private:
     void FormShow();
     // Keeps every control at its distance to its anchored edges, then runs FormResize.
     void PlaceControls();
+    // EPath shows a folder readably; PathFieldFolder gives that folder back while the text is
+    // as shown, or the text as typed.
+    void SetPathField(const QString& folder);
+    [[nodiscard]] QString PathFieldFolder() const;
 
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     // Places a control at its design rectangle and keeps its distance to the anchored edges.
@@ -97,6 +101,7 @@ private:
         int Anchors;
     };
     TImageHost* Host;
+    QString PathBehindField;
     std::vector<Anchored> Layout;  // design rectangles at LayoutScale
     QSize ScaledDesign;            // the designed client size at LayoutScale
 };

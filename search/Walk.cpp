@@ -1,6 +1,6 @@
 #include "search/Walk.h"
 
-#include <QFileInfo>
+#include "imagelist/DiskNames.h"
 
 namespace search {
 
@@ -133,7 +133,7 @@ QString JoinPath(const QString& folder, const QString& name, imagelist::PathStyl
 
 bool FolderExistsOnDisk(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    return imagelist::IsFolderOnDisk(path);
 }
 
 }  // namespace search

@@ -2,6 +2,8 @@
 
 #include "viewer/FitRect.h"
 
+#include "imagelist/DiskNames.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -910,7 +912,8 @@ public:
     // empty or larger than MaxPixels.
     bool Open(DecodeMode mode)
     {
-        if (!Created || !File->open(QIODevice::ReadOnly) || !ReadHeader(&Info, &Error, mode, &Format))
+        if (!Created || !(File->isOpen() || File->open(QIODevice::ReadOnly))
+            || !ReadHeader(&Info, &Error, mode, &Format))
             return false;
         Width = int(Info.output_width);
         Height = int(Info.output_height);
@@ -1136,10 +1139,24 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
 
 }  // namespace
 
+namespace {
+
+// The file opened for reading, or an empty source (which decodes to nothing) when the path
+// names no regular file: a pipe or device is never read.
+std::unique_ptr<QIODevice> OpenForDecoding(const QString& path)
+{
+    auto file = std::make_unique<QFile>();
+    if (imagelist::OpenRegularFile(path, *file))
+        return file;
+    return std::make_unique<QBuffer>();
+}
+
+}  // namespace
+
 RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                             const CancelFlag* cancel)
 {
-    return RenderJpeg(std::make_unique<QFile>(path), mode, zoomToScreen, buffer, cancel, {}, nullptr);
+    return RenderJpeg(OpenForDecoding(path), mode, zoomToScreen, buffer, cancel, {}, nullptr);
 }
 
 RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomToScreen, QImage& buffer,
@@ -1152,7 +1169,7 @@ RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomT
 
 QImage DecodeJpegFile(const QString& path, DecodeMode mode)
 {
-    Decoder decoder(std::make_unique<QFile>(path), nullptr);
+    Decoder decoder(OpenForDecoding(path), nullptr);
     if (!decoder.Open(mode))
         return {};
     if (qint64(decoder.Width) * decoder.Height > MaxFullSizePixels)

@@ -1,5 +1,6 @@
 #include "viewer/Main.h"
 
+#include "imagelist/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
@@ -481,7 +482,7 @@ void TMainForm::dropEvent(QDropEvent* e)
 {
     const QList<QUrl> urls = e->mimeData()->urls();
     // Only the first dropped item counts.
-    FormDropFiles(urls.isEmpty() ? QString() : imagelist::ToHostPath(urls.first().toLocalFile()));
+    FormDropFiles(urls.isEmpty() ? QString() : imagelist::PathFromUrl(urls.first()));
     e->acceptProposedAction();
 }
 
@@ -570,8 +571,8 @@ void TMainForm::MReOpenClick()
     OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
     if (!Images.empty()) {
         const imagelist::ImageEntry& entry = Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)];
-        OpenDialog->setDirectory(entry.Folder);
-        OpenDialog->selectFile(entry.FullPath());
+        OpenDialog->setDirectory(imagelist::PathForQt(entry.Folder));
+        OpenDialog->selectFile(imagelist::PathForQt(entry.FullPath()));
     } else {
         OpenDialog->setDirectory(QDir::currentPath());
         OpenDialog->selectFile(QString());
@@ -579,10 +580,14 @@ void TMainForm::MReOpenClick()
     const bool chosen = ExecModal(*OpenDialog) == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
     if (!chosen)
         return;
-    const QString path = imagelist::ToHostPath(OpenDialog->selectedFiles().first());
+    // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
+    const std::optional<QString> path = imagelist::PathFromQt(OpenDialog->selectedFiles().first());
+    if (!path)
+        return;
     // The working folder follows the dialog, as the fall-back folder for names that do not exist.
-    QDir::setCurrent(OpenDialog->directory().absolutePath());
-    OpenLocation(path);
+    if (const std::optional<QString> folder = imagelist::PathFromQt(OpenDialog->directory().absolutePath()))
+        imagelist::ChangeWorkingFolder(*folder);
+    OpenLocation(imagelist::ToHostPath(*path));
     GoToImage(CurrentIndex);
 }
 
@@ -644,16 +649,25 @@ void TMainForm::MSelSaveClick()
     }
     const QStringList chosenBefore = SaveListDlg->selectedFiles();
     if (CurrentIndex >= 0 && CurrentIndex < ImageCount() && !Images[CurrentIndex].Folder.isEmpty())
-        SaveListDlg->setDirectory(Images[CurrentIndex].Folder);
+        SaveListDlg->setDirectory(imagelist::PathForQt(Images[CurrentIndex].Folder));
     // A path chosen earlier in this run decides the folder the dialog opens in.
     if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute()
         && !QFileInfo(chosenBefore.first()).isDir())
         SaveListDlg->selectFile(chosenBefore.first());
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
-    const QString path = imagelist::ToHostPath(SaveListDlg->selectedFiles().first());
-    if (!imagelist::WriteListFile(path, Images))
+    const std::optional<QString> path = imagelist::PathFromQt(SaveListDlg->selectedFiles().first());
+    const imagelist::ListWriteResult written =
+        path ? imagelist::WriteListFile(imagelist::ToHostPath(*path), Images) : imagelist::ListWriteResult{};
+    if (!written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
+    else if (written.LeftOut > 0)
+        // A line of the list cannot hold a line break (or TAB "#", Ctrl+Z): such a name would
+        // read back as another file, so it is left out, and the user must know.
+        ShowError(this, QStringLiteral("%1 Bilder konnten nicht in die Liste aufgenommen werden: ihr Name enthält "
+                                       "einen Zeilenumbruch oder andere Zeichen, die eine Listendatei nicht "
+                                       "fassen kann.")
+                            .arg(written.LeftOut));
 }
 
 void TMainForm::MZoomClick()

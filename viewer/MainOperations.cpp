@@ -4,13 +4,13 @@
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
 #include "fileops/Transfer.h"
+#include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
 #include "viewer/WindowKeys.h"
 #include "widgets/FolderPicker.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QRadioButton>
 
@@ -137,9 +137,9 @@ void TMainForm::MSetFolderClick()
         return;
     // Only the folder counts; whatever name was typed or picked is thrown away.
     const QString folder = imagelist::SplitFolderAndName(*path).Folder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (!imagelist::IsFolderOnDisk(folder))
         return;
     TargetFolder = folder;
-    StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(TargetFolder);
+    StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(imagelist::ShownName(TargetFolder));
     update();
 }

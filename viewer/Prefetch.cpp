@@ -2,7 +2,7 @@
 
 #include "viewer/ScreenPicture.h"
 
-#include <QFileInfo>
+#include "imagelist/DiskNames.h"
 
 #include <chrono>
 
@@ -33,10 +33,7 @@ void Prefetcher::Abandon()
 
 Prefetcher::FileStamp Prefetcher::StampOf(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return {info.size(), info.lastModified()};
+    return imagelist::StatOnDisk(path);
 }
 
 void Prefetcher::DropRunning()

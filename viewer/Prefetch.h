@@ -1,8 +1,8 @@
 #pragma once
 
+#include "imagelist/DiskNames.h"
 #include "viewer/JpegDecoder.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -48,8 +48,9 @@ public:
     bool Poll();
 
     // The render started for exactly these arguments, once finished (waits for it while it
-    // runs; nothing when it has not started yet), when the file still has the size and time
-    // it had when the render began. Hands it over: a second call gets nothing.
+    // runs; nothing when it has not started yet), when the file is still the one it was when
+    // the render began: same device, inode, change time, size and modification time. Hands it over: a second call gets
+    // nothing.
     [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, DecodeMode mode, bool zoomToScreen,
                                                    QSize screen);
 
@@ -69,11 +70,10 @@ private:
         QSize Screen;
         friend bool operator==(const Request&, const Request&) = default;
     };
-    struct FileStamp {
-        qint64 Size = -1;
-        QDateTime Modified;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
+    // Which file it was and how it was: device, inode and change time as well as size and
+    // modification time, so neither another file put in its place nor a rewrite in place
+    // that kept size and time passes for the rendered one.
+    using FileStamp = imagelist::DiskStat;
     struct Result {
         ScreenRender Render;
         FileStamp Stamp;

@@ -1,5 +1,7 @@
 #include "viewer/StatusText.h"
 
+#include "imagelist/DiskNames.h"
+
 namespace viewer {
 
 QString SizeText(int width, int height)
@@ -14,8 +16,8 @@ QString StatusLine(const imagelist::ImageEntry& entry, int currentIndex, const Q
     if (entry.Selected)
         prefix += QStringLiteral("\u2022 ");
     if (fullPath)
-        prefix += entry.Folder;
-    return prefix.left(StatusPrefixLength) + entry.Name + sizeText;
+        prefix += imagelist::ShownName(entry.Folder);
+    return prefix.left(StatusPrefixLength) + imagelist::ShownName(entry.Name) + sizeText;
 }
 
 }  // namespace viewer

@@ -1,5 +1,6 @@
 #include "widgets/FolderPicker.h"
 
+#include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
 #include "viewer/WindowKeys.h"
 
@@ -19,11 +20,15 @@ QFileDialog* MakeFolderPicker(QWidget* parent)
 
 std::optional<QString> PickFolderPath(QFileDialog& picker, const QString& startFolder)
 {
-    picker.setDirectory(startFolder);
+    picker.setDirectory(imagelist::PathForQt(startFolder));
     picker.selectFile(QStringLiteral("Dateiname ist egal"));
     if (ExecModal(picker) != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
-    return imagelist::ToHostPath(picker.selectedFiles().first());
+    // A folder whose name Qt cannot tell from another's is no pick: nothing changes.
+    const std::optional<QString> picked = imagelist::PathFromQt(picker.selectedFiles().first());
+    if (!picked)
+        return std::nullopt;
+    return imagelist::ToHostPath(*picked);
 }
 
 }  // namespace widgets

@@ -14,7 +14,8 @@ namespace widgets {
 [[nodiscard]] QFileDialog* MakeFolderPicker(QWidget* parent);
 
 // Runs `picker` modally in `startFolder` with the placeholder name; the chosen path in the
-// host's form, or nothing when the user cancelled.
+// host's form, or nothing when the user cancelled or picked a folder whose name Qt shows
+// just like another's (imagelist::PathFromQt).
 [[nodiscard]] std::optional<QString> PickFolderPath(QFileDialog& picker, const QString& startFolder);
 
 }  // namespace widgets

@@ -1,5 +1,8 @@
 #include "fileops/FileSystem.h"
 
+#include "imagelist/DiskNames.h"
+#include "imagelist/FolderListing.h"
+#include "imagelist/ImageList.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
 
@@ -11,6 +14,15 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,13 +70,14 @@ struct Folder {
     }
 };
 
-// The real disk steps, each one written to Log as it happens ("sync-data b.jpg.1a2b3c.part",
-// "rename a.jpg > b.jpg", "sync-folder in", "remove a.jpg"; file names only, folders by name).
-// A step named in Refuse fails without touching the disk, as a rename across file systems or
-// a failing disk would.
+// The real disk steps, each one written to Log as it happens ("sync-data",
+// "rename .orvalune-1a2b3c4d.part > b.jpg", "sync-folder in", "remove a.jpg"; file names only,
+// folders by name). A step named in Refuse fails without touching the disk, as a failing disk
+// would; a refused rename answers RefusedRename (another file system, unless set otherwise).
 struct DiskRecorder {
     QStringList Log;
     QStringList Refuse;
+    imagelist::RenameResult RefusedRename = imagelist::RenameResult::OtherFileSystem;
 
     imagelist::DiskSteps Steps()
     {
@@ -77,23 +90,25 @@ struct DiskRecorder {
             return true;
         };
         const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
-        return {
-            [=](QFileDevice& file) { return step("sync-data " + name(file.fileName())) && real.SyncData(file); },
-            [=](const QString& from, const QString& to) {
-                return step("rename " + name(from) + " > " + name(to)) && real.Rename(from, to);
-            },
-            [=](const QString& folder) { return step("sync-folder " + name(folder)) && real.SyncFolder(folder); },
-            [=](const QString& path) { return step("remove " + name(path)) && real.Remove(path); },
+        imagelist::DiskSteps steps = real;
+        steps.SyncData = [=](QFileDevice& file) { return step("sync-data") && real.SyncData(file); };
+        steps.Rename = [=, refused = RefusedRename](const QString& from, const QString& to) {
+            return step("rename " + name(from) + " > " + name(to)) ? real.Rename(from, to) : refused;
         };
+        steps.SyncFolder = [=](const QString& folder) {
+            return step("sync-folder " + name(folder)) && real.SyncFolder(folder);
+        };
+        steps.Remove = [=](const QString& path) { return step("remove " + name(path)) && real.Remove(path); };
+        return steps;
     }
 };
 
-// A log entry with the random part of a temporary name replaced: "b.jpg.1a2b3c.part" -> "b.jpg.*.part".
+// A log entry with a temporary name replaced: ".orvalune-1a2b3c4d.part" -> "*.part".
 QStringList WithoutRandomNames(QStringList log)
 {
-    static const QRegularExpression part(QStringLiteral("\\.[0-9a-f]{6}\\.part"));
+    static const QRegularExpression part(QStringLiteral("\\.orvalune-[0-9a-f]{8}\\.part"));
     for (QString& entry : log)
-        entry.replace(part, QStringLiteral(".*.part"));
+        entry.replace(part, QStringLiteral("*.part"));
     return log;
 }
 
@@ -108,24 +123,36 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
         QStringList want;    // the steps, in order
         bool done;
         bool sourceStays;
+        bool renameFailsOnOneFileSystem = false;
     };
     // clang-format off
     const Case cases[] = {
-        {"copy", false, {}, {"sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"}, true, true},
+        {"copy", false, {}, {"sync-data", "rename *.part > b.jpg", "sync-folder in"}, true, true},
         {"move on one file system", true, {}, {"rename a.jpg > b.jpg", "sync-folder in", "sync-folder out"}, true,
          false},
         {"move across file systems",
          true,
          {"rename a.jpg"},
-         {"rename a.jpg > b.jpg", "sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in",
+         {"rename a.jpg > b.jpg", "sync-data", "rename *.part > b.jpg", "sync-folder in",
           "remove a.jpg", "sync-folder out"},
          true,
          false},
-        {"copy whose data cannot be synced", false, {"sync-data"}, {"sync-data b.jpg.*.part"}, false, true},
+        {"copy whose data cannot be synced", false, {"sync-data"}, {"sync-data"}, false, true},
         {"move across file systems whose target folder cannot be synced",
          true,
          {"rename a.jpg", "sync-folder in"},
-         {"rename a.jpg > b.jpg", "sync-data b.jpg.*.part", "rename b.jpg.*.part > b.jpg", "sync-folder in"},
+         {"rename a.jpg > b.jpg", "sync-data", "rename *.part > b.jpg", "sync-folder in"},
+         false,
+         true},
+        // A rename refused within one file system (a write-protected source folder) would
+        // refuse the delete after a copy too: nothing is copied.
+        {"move whose rename fails on one file system", true, {"rename a.jpg"}, {"rename a.jpg > b.jpg"}, false, true,
+         true},
+        {"move across file systems whose source cannot be deleted",
+         true,
+         {"rename a.jpg", "remove a.jpg"},
+         {"rename a.jpg > b.jpg", "sync-data", "rename *.part > b.jpg", "sync-folder in",
+          "remove a.jpg", "remove b.jpg"},
          false,
          true},
     };
@@ -138,13 +165,15 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
         const QString target = f.Path("in/b.jpg");
         DiskRecorder disk;
         disk.Refuse = c.refuse;
+        if (c.renameFailsOnOneFileSystem)
+            disk.RefusedRename = imagelist::RenameResult::Failed;
         const bool done = c.move ? fileops::MoveOneFile(source, target, disk.Steps())
                                  : fileops::CopyOneFile(source, target, disk.Steps());
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(WithoutRandomNames(disk.Log), c.want);
         EXPECT_EQ(QFile::exists(source), c.sourceStays);
         EXPECT_TRUE(Read(source) == "photo" || Read(target) == "photo");  // never neither
-        if (!c.done && c.want.size() < 3) {
+        if (!c.done && (c.want.size() < 3 || c.want.last() == "remove b.jpg")) {
             EXPECT_FALSE(QFile::exists(target));
             EXPECT_EQ(Entries(f.Path("in")), QStringList());  // no temporary file left behind
         }
@@ -267,4 +296,153 @@ TEST(FileInfoText, GroupsTheSizeInThrees)
     // Sizes past 4 GiB are shown whole.
     EXPECT_EQ(fileops::GroupDigits(4294967296ULL), u"4.294.967.296"_qs);
     EXPECT_EQ(fileops::GroupDigits(100000ULL), u"100.000"_qs);
+}
+
+namespace {
+
+// Byte names are made with POSIX calls: Qt's own would re-encode them.
+bool WriteBytes(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray ReadBytes(const QByteArray& path)
+{
+    QFile file;
+    return imagelist::OpenRegularFile(imagelist::NameFromDisk(path), file) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArrayList BytesEntries(const QByteArray& folder)
+{
+    QByteArrayList names;
+    for (const imagelist::FolderEntry& entry : imagelist::ListFolderOnDisk(imagelist::NameFromDisk(folder)))
+        names.append(imagelist::NameToDisk(entry.Name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(FileCommands, EachLookAlikeNameCopiesAndDeletesItsOwnFileIntoItsOwnFolder)
+{
+    Folder f;
+    const QByteArray root = QFile::encodeName(f.Dir.path()) + '/';
+    const QByteArrayList names{"a\xe9.jpg", "a\xe8.jpg", "a\xef\xbf\xbd.jpg"};
+    for (const QByteArray& name : names)
+        ASSERT_TRUE(WriteBytes(root + name, name));
+    // Two target folders that Qt's decoding makes one.
+    const QByteArray target = root + "Ziel\xe9/";
+    const QByteArray lookAlike = root + "Ziel\xef\xbf\xbd/";
+    ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(lookAlike.constData(), 0755), 0);
+
+    std::vector<imagelist::ImageEntry> images = imagelist::ListJpegFiles(imagelist::NameFromDisk(root));
+    ASSERT_EQ(images.size(), 3u);
+    for (auto& entry : images)
+        entry.Selected = true;
+    const fileops::TransferResult copied =
+        fileops::TransferMarked(images, imagelist::NameFromDisk(target), false, fileops::RealTransferHooks());
+    EXPECT_EQ(copied.Done, 3);
+    EXPECT_EQ(BytesEntries(target), QByteArrayList({"a\xe8.jpg", "a\xe9.jpg", "a\xef\xbf\xbd.jpg"}));
+    EXPECT_EQ(BytesEntries(lookAlike), QByteArrayList());
+    for (const QByteArray& name : names)
+        EXPECT_EQ(ReadBytes(target + name), name);
+
+    // Deleting the two look-alikes of the valid name keeps exactly that one.
+    const auto keep = [](const imagelist::ImageEntry& e) {
+        return imagelist::NameToDisk(e.Name) == "a\xef\xbf\xbd.jpg";
+    };
+    for (auto& entry : images)
+        entry.Selected = !keep(entry);
+    const fileops::RemoveResult removed = fileops::RemoveMarked(images, 0, fileops::DeleteOneFile);
+    EXPECT_EQ(removed.Deleted, 2);
+    EXPECT_EQ(BytesEntries(root), QByteArrayList({"Ziel\xe9", "Ziel\xef\xbf\xbd", "a\xef\xbf\xbd.jpg"}));
+}
+
+TEST(FileCommands, NamesOfUpTo255BytesAreCopiedAndMoved)
+{
+    Folder f;
+    ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+    for (const int length : {244, 251, 255}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, u'n') + u".jpg"_qs;
+        const QString source = f.Write(name, "long");
+        EXPECT_TRUE(fileops::CopyOneFile(source, f.Path("in/" + name)));
+        EXPECT_EQ(Read(f.Path("in/" + name)), "long");
+        EXPECT_TRUE(fileops::CopyOneFile(source, f.Path("in/" + name)));  // over the copy
+        EXPECT_TRUE(fileops::DeleteOneFile(f.Path("in/" + name)));
+        EXPECT_TRUE(fileops::MoveOneFile(source, f.Path("in/" + name)));
+        EXPECT_EQ(Entries(f.Path("in")), QStringList{name});
+        EXPECT_TRUE(fileops::DeleteOneFile(f.Path("in/" + name)));
+    }
+}
+
+TEST(FileCommands, TemporaryFilesLeftByAKilledCopyGoButNoLiveOnes)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+        const QString stale = f.Write("in/.orvalune-0123abcd.part", "left by a killed copy");
+        const QString live = f.Write("in/.orvalune-4567cdef.part", "being written");
+        const QString other = f.Write("in/.orvalune-notours.part", "not ours");
+        // Another process writing: it holds the lock for as long as it lives.
+        const int fd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        steps.UnnamedTemp = unnamed;
+        EXPECT_TRUE(fileops::CopyOneFile(f.Write("a.jpg", "photo"), f.Path("in/a.jpg"), steps));
+        ::close(fd);
+        EXPECT_EQ(Entries(f.Path("in")), QStringList({".orvalune-4567cdef.part", ".orvalune-notours.part", "a.jpg"}));
+        EXPECT_FALSE(imagelist::IsJpegName(u".orvalune-4567cdef.part"_qs));  // never listed as an image
+        EXPECT_EQ(QFile::permissions(f.Path("in/a.jpg")), QFile::permissions(f.Path("a.jpg")));
+        Q_UNUSED(stale);
+        Q_UNUSED(other);
+    }
+}
+
+namespace {
+
+// Sets or clears the immutable flag, which makes even root's rename and unlink fail; false
+// where the file system has no such flag or the process may not set it.
+bool SetImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+}  // namespace
+
+TEST(MoveOneFile, AFailedRenameOnOneFileSystemCopiesNothing)
+{
+    Folder f;
+    ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+    const QString source = f.Write("a.jpg", "stays");
+    // The target is a folder: rename(2) refuses it, and so would any copy.
+    ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in/a.jpg"));
+    EXPECT_FALSE(fileops::MoveOneFile(source, f.Path("in/a.jpg")));
+    EXPECT_EQ(Read(source), "stays");
+    EXPECT_EQ(Entries(f.Path("in")), QStringList());
+
+    // A source that cannot leave its folder (here: immutable; a write-protected folder is the
+    // everyday case) stays the only file: no copy appears in the target.
+    if (!SetImmutable(source, true))
+        GTEST_SKIP() << "no immutable flag here";
+    const bool moved = fileops::MoveOneFile(source, f.Path("in/b.jpg"));
+    SetImmutable(source, false);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(Read(source), "stays");
+    EXPECT_EQ(Entries(f.Path("in")), QStringList());
 }

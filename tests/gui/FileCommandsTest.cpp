@@ -1,5 +1,7 @@
+#include "app/Windows.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
+#include "imagelist/DiskNames.h"
 
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
@@ -14,6 +16,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -183,6 +188,43 @@ private slots:
         QCOMPARE(Main->CurrentIndex, 1);
         QVERIFY(Main->StatusMessage.isEmpty());
         QVERIFY(QFile::exists(Src(u"c.jpg"_qs)));
+    }
+
+    void lookAlikeNamesEachActOnTheirOwnFile()
+    {
+        // Two Latin-1 names and a valid U+FFFD: Qt would show all three as "a" U+FFFD ".jpg".
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        const QByteArrayList names{"a\xe8.jpg", "a\xe9.jpg", "a\xef\xbf\xbd.jpg"};
+        for (const QByteArray& name : names) {
+            QFile file;
+            const int fd = ::open((root + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QVERIFY(file.write(testsupport::MakeSolidJpeg(16, 8, Qt::red)) > 0);
+        }
+        const std::unique_ptr<TMainForm> main(CreateWindows(imagelist::NameFromDisk(root)));
+        QCOMPARE(main->Images.size(), 3u);
+        QCOMPARE(imagelist::NameToDisk(main->Images[0].Name), names[0]);
+        QCOMPARE(main->Images[0].Name, imagelist::NameFromDisk(names[0]));
+        QCOMPARE(main->SizeText, u" (16x8)"_qs);  // the picture was read from its own file
+
+        // The confirmation names the file readably; the copy has the same bytes in its name.
+        main->TargetFolder = Target->path() + u'/';
+        main->MSelCopyClick();
+        QCOMPARE(Questions.size(), 1);
+        QVERIFY2(Questions.first().contains(u"a\\xE8.jpg"), qPrintable(Questions.first()));
+        QVERIFY(imagelist::IsFileOnDisk(imagelist::NameFromDisk(QFile::encodeName(Target->path()) + '/' + names[0])));
+        QCOMPARE(Read(Dst(u"a\uFFFD.jpg"_qs)), QByteArray());  // nothing went to the look-alike
+
+        // Deleting the two Latin-1 look-alikes keeps exactly the photo with the valid name.
+        for (auto& entry : main->Images)
+            entry.Selected = imagelist::NameToDisk(entry.Name) != names[2];
+        main->MSelDeleteClick();
+        QCOMPARE(main->Images.size(), 1u);
+        QCOMPARE(imagelist::NameToDisk(main->Images[0].FullPath()), root + names[2]);
+        QVERIFY(imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[2])));
+        QVERIFY(!imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[0])));
+        QVERIFY(!imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[1])));
     }
 
     void anEmptyListAsksNothing()

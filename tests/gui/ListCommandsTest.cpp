@@ -1,3 +1,4 @@
+#include "app/Windows.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using testsupport::OnModal;
 
@@ -103,6 +105,30 @@ private slots:
         QCOMPARE(form.Images[2].FullPath(), Folder + "tag2/d.jpg");
         QVERIFY(!form.Images[0].Selected);
         QCOMPARE(form.CountText, QStringLiteral("/3] "));
+    }
+
+    void aNameNoListLineCanHoldIsLeftOutWithAnError()
+    {
+        const std::unique_ptr<TMainForm> form(CreateWindows(Folder));
+        std::vector<imagelist::ImageEntry> images = form->Images;
+        images[0].Selected = true;                                // a.jpg
+        images.push_back({Folder, u"neue\nZeile.jpg"_qs, true});  // reads back as "Zeile.jpg"
+        images.push_back({Folder, u" vorn.jpg"_qs, true});        // kept with "./" in front
+        form->InstallList(images, 0);
+        QString text, title;
+        OnModal([&](QWidget* modal) {
+            ChooseFile(modal, Folder + "zeilen");
+            OnModal([&](QWidget* box) {
+                title = box->windowTitle();
+                text = qobject_cast<QMessageBox*>(box)->text();
+                static_cast<QDialog*>(box)->accept();
+            });
+        });
+        form->MSelSaveClick();
+        QTRY_COMPARE(title, QStringLiteral("Fehler"));
+        QVERIFY2(text.startsWith(u"1 Bilder"), qPrintable(text));
+        QCOMPARE(ReadAll(Folder + "zeilen.il"), QByteArray("a.jpg\r\n./ vorn.jpg\r\n"));
+        QFile::remove(Folder + "zeilen.il");
     }
 
     void listThatCannotBeOpenedKeepsTheOldList()

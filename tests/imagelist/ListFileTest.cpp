@@ -1,17 +1,24 @@
 #include "imagelist/ListFile.h"
 
+#include "imagelist/DiskNames.h"
+
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string_view>
@@ -163,8 +170,11 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
         {"ctrl+z ends the file", "a.jpg\r\n\x1a" "b.jpg\r\n", {u"a.jpg"_qs}},
         {"ctrl+z inside a line", "a.j\x1apg\r\n", {u"a.j"_qs}},
         {"utf-8", "\xc3\x84pfel.jpg\n", {u"Äpfel.jpg"_qs}},
-        {"windows-1252", "\xc4pfel \x95 \x80.jpg\n", {u"Äpfel • €.jpg"_qs}},
-        {"each line on its own", "\xc3\x84.jpg\n\xc4.jpg\n", {u"Ä.jpg"_qs, u"Ä.jpg"_qs}},
+        // No UTF-8: the bytes as they are, each as an escape (the Windows-1252 reading comes as
+        // ListLine::Legacy).
+        {"windows-1252", "\xc4pfel \x95 \x80.jpg\n", {u"\xDCC4pfel \xDC95 \xDC80.jpg"_qs}},
+        {"each line on its own", "\xc3\x84.jpg\n\xc4.jpg\n", {u"Ä.jpg"_qs, u"\xDCC4.jpg"_qs}},
+        {"blanks and remark gone", "  a b.jpg \t# note\r\n\t# only a remark\n", {u"a b.jpg"_qs, QString()}},
         {"utf-8 byte-order mark", "\xef\xbb\xbf" "a.jpg\r\n", {u"a.jpg"_qs}},
         {"empty", "", {}},
     };
@@ -172,6 +182,35 @@ TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(imagelist::DecodeListLines(c.bytes), c.want);
+    }
+}
+
+TEST(ForEachListLine, BytesThatAreNoUtf8AlsoComeAsWindows1252)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        QString legacy;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"utf-8", "\xc3\x84pfel.jpg", u"Äpfel.jpg"_qs, QString()},
+        {"ascii", "a.jpg", u"a.jpg"_qs, QString()},
+        {"windows-1252", "\xc4pfel \x95.jpg", u"\xDCC4pfel \xDC95.jpg"_qs, u"Äpfel •.jpg"_qs},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer device;
+        device.setData(c.bytes + "\r\n");
+        device.open(QIODevice::ReadOnly);
+        std::vector<imagelist::ListLine> lines;
+        EXPECT_TRUE(
+            imagelist::ForEachListLine(device, [&](const imagelist::ListLine& line) { lines.push_back(line); }));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].Text, c.text);
+        EXPECT_EQ(lines[0].Legacy, c.legacy);
     }
 }
 
@@ -199,13 +238,25 @@ TEST(DecodeListLines, LinesLongerThanAnyPathAreSkipped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList want{u"a.jpg"_qs};
-        if (c.kept)
-            want.append(QString::fromUtf8(c.line));
+        // A path longer than any can be comes as an empty line, never cut to a shorter path.
+        want.append(c.kept ? QString::fromUtf8(c.line) : QString());
         const bool last = std::string_view(c.name).ends_with("without line end");
         if (!last)
             want.append(u"b.jpg"_qs);
         EXPECT_EQ(imagelist::DecodeListLines("a.jpg\r\n" + c.line + (last ? "" : "\r\nb.jpg")), want);
     }
+}
+
+TEST(DecodeListLines, LongRemarksAndPaddingCostTheirPathNothing)
+{
+    const QByteArray megabyte(1 << 20, ' ');
+    const QByteArray path = QByteArray(imagelist::MaxListLineLength - 4, 'x') + ".jpg";
+    EXPECT_EQ(imagelist::DecodeListLines("a.jpg\t# " + QByteArray(1 << 20, 'r') + "\r\nb.jpg"),
+              QStringList({u"a.jpg"_qs, u"b.jpg"_qs}));
+    EXPECT_EQ(imagelist::DecodeListLines(megabyte + "\t" + path + megabyte + "\t#" + megabyte + "\r\n"),
+              QStringList{QString::fromLatin1(path)});
+    // Blanks inside a path count as its characters.
+    EXPECT_EQ(imagelist::DecodeListLines("a" + megabyte + ".jpg\n"), QStringList{QString()});
 }
 
 class ListFileOnDisk : public ::testing::Test {
@@ -425,12 +476,14 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
     bool folderSyncWorks = true;
     const imagelist::DiskSteps recorded{
         [&](QFileDevice& file) {
-            log.append(u"sync-data "_qs + QFileInfo(file.fileName()).fileName().section(u'.', 0, 1));
+            log.append(u"sync-data"_qs);
             return real.SyncData(file);
         },
         [&](const QString& from, const QString& to) {
-            log.append(u"rename "_qs + QFileInfo(from).fileName().section(u'.', 0, 1) + u" > "_qs
-                       + QFileInfo(to).fileName());
+            // The temporary name is short, whatever the target's: ".orvalune-1a2b3c4d.part".
+            const bool temporary =
+                QFileInfo(from).fileName().contains(QRegularExpression(u"^\\.orvalune-[0-9a-f]{8}\\.part$"_qs));
+            log.append(u"rename "_qs + (temporary ? u"temporary"_qs : from) + u" > "_qs + QFileInfo(to).fileName());
             return real.Rename(from, to);
         },
         [&](const QString& folder) {
@@ -442,11 +495,101 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
     };
     const std::vector<ImageEntry> images{{Root, u"a.jpg"_qs, true}};
     ASSERT_TRUE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
-    EXPECT_EQ(log,
-              QStringList({u"sync-data auswahl.il"_qs, u"rename auswahl.il > auswahl.il"_qs, u"sync-folder root"_qs}));
+    EXPECT_EQ(log, QStringList({u"sync-data"_qs, u"rename temporary > auswahl.il"_qs, u"sync-folder root"_qs}));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
 
     // A name that may not have reached the disk is reported as a failed save.
     folderSyncWorks = false;
     EXPECT_FALSE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
+}
+
+namespace {
+
+// Byte names are made with POSIX calls: Qt's own would re-encode them.
+bool WriteBytes(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
+TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // folder part (relative to the list's folder) and name
+        bool leftOut;
+        bool leftOutOfFullPaths = leftOut;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"leading blank", " lead.jpg", false},
+        {"leading TAB", "\tlead.jpg", false},
+        {"byte-order mark", "\xef\xbb\xbf" "bom.jpg", false},
+        {"no UTF-8, with a UTF-8 look-alike beside it", "a\xe9.jpg", false},
+        {"valid U+FFFD", "a\xef\xbf\xbd.jpg", false},
+        {"CR inside", "cr\rin.jpg", false},
+        {"hash without TAB", "#hash.jpg", false},
+        {"blank before the extension", "x .jpg", false},
+        {"folder with a leading blank", " sp/x.jpg", false},
+        {"folder that is no UTF-8", "sub\xe9/y.jpg", false},
+        {"line break", "new\nline.jpg", true},
+        {"TAB and hash", "tab\t#x.jpg", true},
+        {"Ctrl+Z", "ctrl\x1az.jpg", true},
+        {"backslash, a separator in relative lines", "back\\slash.jpg", true, false},
+    };
+    // clang-format on
+    const QByteArray trip = QFile::encodeName(Root) + "lists/trip/";
+    ASSERT_TRUE(QDir(Root).mkpath(u"lists/trip/ sp"_qs));
+    ASSERT_EQ(::mkdir((trip + "sub\xe9").constData(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(trip + "a\xc3\xa9.jpg", "look-alike"));  // the Windows-1252 reading of a\xe9.jpg
+    std::vector<ImageEntry> images;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(trip + c.bytes, c.bytes)) << c.name;
+        const imagelist::SplitPath split = imagelist::SplitFolderAndName(imagelist::NameFromDisk(trip + c.bytes));
+        images.push_back({split.Folder, split.Name, true});
+    }
+    // Relative lines in the photos' folder, full paths from elsewhere.
+    for (const bool relative : {true, false}) {
+        SCOPED_TRACE(relative ? "relative" : "full paths");
+        const QByteArray listPath = relative ? trip + "auswahl.il" : QFile::encodeName(Root) + "photos/auswahl.il";
+        const auto leftOut = [&](const Case& c) { return relative ? c.leftOut : c.leftOutOfFullPaths; };
+        const int wantLeftOut = int(std::count_if(std::begin(cases), std::end(cases), leftOut));
+        const imagelist::ListWriteResult written = imagelist::WriteListFile(imagelist::NameFromDisk(listPath), images);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written.LeftOut, wantLeftOut);
+        const auto back = imagelist::ReadListFile(imagelist::NameFromDisk(listPath));
+        ASSERT_TRUE(back.has_value());
+        std::vector<ImageEntry> want;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            if (!leftOut(cases[i]))
+                want.push_back({images[i].Folder, images[i].Name, false});
+        }
+        QStringList shownBack, shownWant;
+        for (const ImageEntry& entry : *back)
+            shownBack.append(imagelist::ShownName(entry.FullPath()));
+        for (const ImageEntry& entry : want)
+            shownWant.append(imagelist::ShownName(entry.FullPath()));
+        EXPECT_EQ(shownBack, shownWant);
+        EXPECT_EQ(*back, want);
+    }
+    EXPECT_EQ(ReadAll(Root + u"lists/trip/auswahl.il"_qs).left(15), QByteArray("./ lead.jpg\r\n./"));
+}
+
+TEST_F(ListFileOnDisk, LongNamesAndTheReplacedFilesPermissionsSurviveASave)
+{
+    // 251 + ".il" = 254 bytes: the temporary file beside it must not need more.
+    const QString listPath = Root + QString(251, u'l') + u".il"_qs;
+    const std::vector<ImageEntry> images = {{Root, QString(251, u'n') + u".jpg"_qs, true}};
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
+    EXPECT_EQ(ReadAll(listPath), QString(251, u'n').toLatin1() + ".jpg\r\n");
+
+    ASSERT_TRUE(QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
+    EXPECT_EQ(QFile::permissions(listPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QDir(Root).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(listPath).fileName()});
 }

@@ -154,14 +154,13 @@ TEST(SampleCollection, DefaultListIsFoundAtStartAndNamesExistingPhotos)
 
     QFile file(SamplesDir + u"/DEFAULT.IL"_qs);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = imagelist::DecodeListLines(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // The reader hands over only the path part of a line: a remark line comes empty.
     int pathLines = 0, commentLines = 0;
-    for (const QString& line : lines) {
-        if (line.startsWith(u"\t#"))
-            ++commentLines;
-        else if (!line.trimmed().isEmpty())
-            ++pathLines;
-    }
+    for (const QByteArray& line : bytes.split('\n'))
+        commentLines += line.startsWith("\t#") ? 1 : 0;
+    for (const QString& line : imagelist::DecodeListLines(bytes))
+        pathLines += line.isEmpty() ? 0 : 1;
     EXPECT_GE(commentLines, 1);
 
     const auto entries = imagelist::ReadListFile(SamplesDir + u"/DEFAULT.IL"_qs);

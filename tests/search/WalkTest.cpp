@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +282,27 @@ TEST_F(WalkDisk, FindsDepthFirstAndCountsEveryFolder)
     EXPECT_TRUE(r.Result.Completed);
     EXPECT_EQ(r.Result.FoldersSearched, 5);
     EXPECT_EQ(r.Result.FilesFound, 5);
+}
+
+TEST_F(WalkDisk, FoldersAndFilesWhoseNamesAreNoUtf8AreEnteredAndFound)
+{
+    // Made with POSIX calls on the bytes; beside each a look-alike with a valid U+FFFD.
+    const QByteArray root = QFile::encodeName(Root.path()) + '/';
+    for (const QByteArray& folder : {QByteArray("sub\xe9"), QByteArray("sub\xef\xbf\xbd")})
+        ASSERT_EQ(::mkdir((root + folder).constData(), 0755), 0);
+    for (const QByteArray& file : {QByteArray("sub\xe9/s\xe4.jpg"), QByteArray("sub\xef\xbf\xbd/t.jpg")}) {
+        const int fd = ::open((root + file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    // As the search must start in such a folder too: its own path is no UTF-8 either.
+    for (const QString& start : {QString(), Root.path() + u"/sub\xDCE9"_qs}) {
+        const Recorded r = Run(u""_qs, true, true, start);
+        QStringList want = {u"D sub\xDCE9"_qs, u"F sub\xDCE9/s\xDCE4.jpg"_qs};
+        if (start.isNull())
+            want = QStringList{u"D ."_qs} + want + QStringList{u"D sub\uFFFD"_qs, u"F sub\uFFFD/t.jpg"_qs};
+        EXPECT_EQ(r.Events, want);
+    }
 }
 
 TEST_F(WalkDisk, EmptyNameFindsNothingAnywhereButWalksEveryFolder)

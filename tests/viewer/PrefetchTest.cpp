@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using viewer::DecodeMode;
 
 namespace {
@@ -91,6 +94,38 @@ TEST(Prefetcher, ChangedOrRemovedFileIsRenderedAnew)
     QFile::remove(path);
     if (const auto ready = ahead.Take(path, DecodeMode::Fast, true, {100, 100})) {
         EXPECT_TRUE(ready->SizeText.isEmpty());
+    }
+}
+
+TEST(Prefetcher, AFileOfTheSameSizeAndTimeInItsPlaceIsRenderedAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    const QByteArray red = testsupport::MakeSolidJpeg(64, 48, Qt::red);
+    QByteArray other = red;
+    other[other.size() - 3] = char(other[other.size() - 3] ^ 0x55);  // same size, other content
+    struct Case {
+        const char* name;
+        bool inPlace;  // rewritten in place (same inode) or another file renamed over it
+    };
+    for (const Case c : {Case{"rewritten in place", true}, Case{"replaced by another file", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFile(path, red));
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        viewer::Prefetcher ahead;
+        ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+        while (ahead.Poll())
+            QThread::msleep(1);
+        const QString written = c.inPlace ? path : dir.filePath("b.jpg");
+        ASSERT_TRUE(testsupport::WriteFile(written, other));
+        // The modification time set back to what it was, as copying tools and cameras do.
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), times, 0), 0);
+        if (!c.inPlace) {
+            ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        EXPECT_FALSE(ahead.Take(path, DecodeMode::Fast, true, {100, 100}));
     }
 }
 

@@ -1,0 +1,233 @@
+#include "imagelist/DiskNames.h"
+
+#include "imagelist/ImageList.h"
+#include "imagelist/ListFile.h"
+#include "support/QStringPrint.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+using imagelist::ImageEntry;
+using imagelist::NameFromDisk;
+using imagelist::NameToDisk;
+
+namespace {
+
+// Byte paths are written with POSIX calls: Qt's own would re-encode them.
+bool WriteBytes(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray ReadBytes(const QByteArray& path)
+{
+    QFile file;
+    if (!imagelist::OpenRegularFile(NameFromDisk(path), file))
+        return "<none>";
+    return file.readAll();
+}
+
+bool ExistsBytes(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+// A folder holding three names that Qt's decoding makes one: two Latin-1 umlauts and a
+// valid U+FFFD. Each file holds its own name as content.
+struct TrioFolder {
+    QTemporaryDir Dir;
+    QByteArray Root = QFile::encodeName(Dir.path()) + '/';
+    const QByteArrayList Names{"a\xe9.jpg", "a\xe8.jpg", "a\xef\xbf\xbd.jpg"};
+
+    TrioFolder()
+    {
+        for (const QByteArray& name : Names)
+            EXPECT_TRUE(WriteBytes(Root + name, name));
+    }
+};
+
+}  // namespace
+
+TEST(NameFromDisk, KeepsEveryByteAndDecodesValidUtf8)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ascii", "IMG_0001.JPG", u"IMG_0001.JPG"_qs},
+        {"utf-8", "caf\xc3\xa9.jpg", u"café.jpg"_qs},
+        {"latin-1", "caf\xe9.jpg", u"caf\xDCE9.jpg"_qs},
+        {"valid U+FFFD", "a\xef\xbf\xbd.jpg", u"a\uFFFD.jpg"_qs},
+        {"byte-order mark", "\xef\xbb\xbf" "a.jpg", u"\uFEFFa.jpg"_qs},
+        {"four bytes", "\xf0\x9f\x93\xb7.jpg", u"\U0001F4F7.jpg"_qs},
+        {"cut sequence", "a\xe2\x82", u"a\xDCE2\xDC82"_qs},
+        {"overlong slash", "\xc0\xaf", u"\xDCC0\xDCAF"_qs},
+        {"encoded surrogate", "\xed\xb3\xa9", u"\xDCED\xDCB3\xDCA9"_qs},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"_qs},
+        {"escape after a pair", "\xf0\x9f\x93\xb7\xe9", u"\U0001F4F7\xDCE9"_qs},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NameFromDisk(c.bytes), c.text);
+        EXPECT_EQ(NameToDisk(NameFromDisk(c.bytes)), c.bytes);
+    }
+}
+
+TEST(NameFromDisk, EveryShortByteStringComesBackExactly)
+{
+    // All strings of one and two bytes, and three-byte ones around the UTF-8 boundaries.
+    const auto check = [](const QByteArray& bytes) {
+        ASSERT_EQ(NameToDisk(NameFromDisk(bytes)), bytes) << bytes.toHex().toStdString();
+    };
+    for (int a = 1; a < 256; ++a) {
+        check(QByteArray(1, char(a)));
+        for (int b = 1; b < 256; ++b)
+            check(QByteArray(1, char(a)) + char(b));
+    }
+    for (const int lead : {0xE0, 0xED, 0xEF, 0xF0, 0xF4})
+        for (int b = 0x70; b < 0xD0; ++b)
+            check(QByteArray(1, char(lead)) + char(b) + char(0x80));
+}
+
+TEST(ShownName, MarksEscapedBytesAndControlsReadably)
+{
+    EXPECT_EQ(imagelist::ShownName(NameFromDisk("a\xe9.jpg")), u"a\\xE9.jpg"_qs);
+    EXPECT_EQ(imagelist::ShownName(NameFromDisk("a\xe8.jpg")), u"a\\xE8.jpg"_qs);
+    EXPECT_EQ(imagelist::ShownName(NameFromDisk("a\xef\xbf\xbd.jpg")), u"a\uFFFD.jpg"_qs);
+    EXPECT_EQ(imagelist::ShownName(u"new\nline.jpg"_qs), u"new\\x0Aline.jpg"_qs);
+    EXPECT_EQ(imagelist::ShownName(u"café \U0001F4F7.jpg"_qs), u"café \U0001F4F7.jpg"_qs);
+}
+
+TEST(DiskNames, EachOfThreeLookAlikeNamesReachesItsOwnFile)
+{
+    TrioFolder trio;
+    const QString folder = NameFromDisk(trio.Root);
+    std::vector<ImageEntry> entries = imagelist::ListJpegFiles(folder);
+    ASSERT_EQ(entries.size(), 3u);
+    imagelist::SortByName(entries);
+    // Sorted by bytes: 0xE8 < 0xE9 < 0xEF.
+    ASSERT_EQ(NameToDisk(entries[0].Name), trio.Names[1]);
+    ASSERT_EQ(NameToDisk(entries[1].Name), trio.Names[0]);
+    ASSERT_EQ(NameToDisk(entries[2].Name), trio.Names[2]);
+    for (const ImageEntry& entry : entries) {
+        SCOPED_TRACE(imagelist::ShownName(entry.Name).toStdString());
+        EXPECT_EQ(ReadBytes(NameToDisk(entry.FullPath())), NameToDisk(entry.Name));
+        EXPECT_TRUE(imagelist::IsFileOnDisk(entry.FullPath()));
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = 0; j < entries.size(); ++j)
+            EXPECT_EQ(imagelist::SameFileOnDisk(entries[i].FullPath(), entries[j].FullPath()), i == j);
+    // Deleting the two look-alikes leaves exactly the third.
+    EXPECT_TRUE(imagelist::RemoveFileOnDisk(entries[0].FullPath()));
+    EXPECT_TRUE(imagelist::RemoveFileOnDisk(entries[1].FullPath()));
+    EXPECT_FALSE(ExistsBytes(trio.Root + trio.Names[0]));
+    EXPECT_FALSE(ExistsBytes(trio.Root + trio.Names[1]));
+    EXPECT_TRUE(ExistsBytes(trio.Root + trio.Names[2]));
+}
+
+TEST(DiskNames, AFolderWithSuchAByteOpensAsTheFolderItIs)
+{
+    TrioFolder trio;
+    const QByteArray inside = trio.Root + "Ordner\xe9";
+    ASSERT_EQ(::mkdir(inside.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((trio.Root + "Ordner\xef\xbf\xbd").constData(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(inside + "/b\xe4.jpg", "b"));
+    const imagelist::Location location = imagelist::ResolveLocation(NameFromDisk(inside));
+    EXPECT_EQ(NameToDisk(location.Folder), inside + '/');
+    const std::vector<ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(ReadBytes(NameToDisk(entries[0].FullPath())), "b");
+
+    // A file of that folder starts the list at itself.
+    const imagelist::Location file = imagelist::ResolveLocation(NameFromDisk(inside + "/b\xe4.jpg"));
+    EXPECT_EQ(NameToDisk(file.Folder), inside + '/');
+    EXPECT_EQ(NameToDisk(file.Wanted), "B\xe4.JPG");
+}
+
+TEST(DiskNames, TheWorkingFolderKeepsItsBytes)
+{
+    TrioFolder trio;
+    const QByteArray inside = trio.Root + "Ziel\xe9";
+    ASSERT_EQ(::mkdir(inside.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((trio.Root + "Ziel\xef\xbf\xbd").constData(), 0755), 0);
+    char before[4096];
+    ASSERT_TRUE(::getcwd(before, sizeof before));
+    ASSERT_EQ(::chdir(inside.constData()), 0);
+    const QString working = imagelist::WorkingFolder();
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(NameToDisk(working), inside + '/');
+}
+
+TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    ASSERT_EQ(::mkfifo((root + "pipe.jpg").constData(), 0644), 0);
+    ASSERT_EQ(::mkdir((root + "folder.jpg").constData(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(root + "photo.jpg", "x"));
+    ASSERT_EQ(::symlink("pipe.jpg", (root + "link.jpg").constData()), 0);
+    struct Case {
+        const char* name;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"pipe.jpg", false}, {"folder.jpg", false}, {"link.jpg", false}, {"missing.jpg", false}, {"photo.jpg", true},
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file;
+        EXPECT_EQ(imagelist::OpenRegularFile(NameFromDisk(root + c.name), file), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(file.readAll(), "x");  // reading blocks as usual again
+        }
+    }
+    EXPECT_LT(timer.elapsed(), 5000);  // only a hang would come near this
+    // The list reader refuses a pipe named like a list just the same.
+    ASSERT_EQ(::mkfifo((root + "pipe.il").constData(), 0644), 0);
+    EXPECT_FALSE(imagelist::ReadListFile(NameFromDisk(root + "pipe.il")).has_value());
+}
+
+TEST(PathFromQt, FindsThePickedNameUnlessALookAlikeMakesItAmbiguous)
+{
+    TrioFolder trio;
+    const QByteArray alone = trio.Root + "Ziel\xe9";
+    ASSERT_EQ(::mkdir(alone.constData(), 0755), 0);
+    // What Qt's dialog returns for it: the byte as U+FFFD.
+    const QString shownByQt = QFile::decodeName(alone + "/Dateiname ist egal");
+    EXPECT_EQ(imagelist::PathForQt(NameFromDisk(alone + "/Dateiname ist egal")), shownByQt);
+    EXPECT_EQ(NameToDisk(imagelist::PathFromQt(shownByQt).value_or(QString())), alone + "/Dateiname ist egal");
+    EXPECT_EQ(imagelist::PathFromQt(u"/tmp/ganz normal"_qs), u"/tmp/ganz normal"_qs);
+
+    ASSERT_EQ(::mkdir((trio.Root + "Ziel\xef\xbf\xbd").constData(), 0755), 0);
+    EXPECT_EQ(imagelist::PathFromQt(shownByQt), std::nullopt);
+    // The three photos of the folder show alike too.
+    EXPECT_EQ(imagelist::PathFromQt(QFile::decodeName(trio.Root + "a\xe9.jpg")), std::nullopt);
+}
+
+TEST(PathFromUrl, KeepsPercentEncodedBytes)
+{
+    EXPECT_EQ(NameToDisk(imagelist::PathFromUrl(QUrl(u"file:///bilder/caf%E9%20x.jpg"_qs))), "/bilder/caf\xe9 x.jpg");
+    EXPECT_EQ(imagelist::PathFromUrl(QUrl::fromLocalFile(u"/bilder/café.jpg"_qs)), u"/bilder/café.jpg"_qs);
+    EXPECT_EQ(imagelist::PathFromUrl(QUrl(u"https://example.org/a.jpg"_qs)), QString());
+}

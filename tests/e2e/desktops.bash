@@ -157,3 +157,43 @@ make_pictures() {
     "$TOOL" jpeg "$WORK/bilder/a.jpg" 1024 768 255 0 0
     "$TOOL" jpeg "$WORK/bilder/b.jpg" 1024 768 0 255 0
 }
+
+# check_tool_windows_keep_keys [NO_X_FOCUS]: E and Enter show the EXIF window and the overview
+# without taking the keys from the main window. The rows a panel would cover still show the
+# (red) picture, the status line at the top left and the one-shot message at the bottom stay
+# in sight, and Page Down steps to the green picture at once. With NO_X_FOCUS (a Wayland
+# client) the X focus is not looked at. Ends on the red picture with both windows hidden.
+check_tool_windows_keep_keys() {
+    local id="" press title
+    [[ -n ${1:-} ]] || id=$(main_window_id)
+    for press in e Return; do
+        title='^EXIF-Informationen$'
+        [[ $press == Return ]] && title='^Bildübersicht$'
+        key "$press"
+        timeout 20 xdotool search --sync --onlyvisible --name "$title" >/dev/null || fail "no window $title"
+        # Time for a window manager that wrongly moves the focus to do so, and to raise its panels.
+        sleep 1
+        if [[ -n $id ]]; then
+            [[ $(xdotool getwindowfocus) == "$id" ]] || fail "$title took the focus"
+        fi
+        expect_pixel 150 2 255 0 0
+        expect_pixel 400 25 255 0 0
+        expect_pixel 512 766 255 0 0
+        # The status line: white text in the top left corner.
+        expect_count 0 0 300 25 255 255 255 20 5000
+        key Prior
+        expect_count 0 735 300 33 255 255 255 20 5000
+        key Next
+        expect_pixel 300 300 0 255 0
+        key Prior
+        expect_pixel 300 300 255 0 0
+        # The same key hides the window again, from the main window or from the tool window.
+        key "$press"
+        for _ in $(seq 20); do
+            xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || break
+            sleep 0.2
+        done
+        xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && fail "$title stays after $press"
+    done
+    return 0
+}

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
@@ -23,7 +24,9 @@ namespace widgets {
 // The outer width at which the window manager shows `title` whole.
 [[nodiscard]] inline int TitleBarWidth(const QString& title)
 {
-    constexpr int iconAndButtonLines = 9;
+    // On Wayland Qt draws the title bar itself: it centres the title over the whole width and
+    // cuts it where its three buttons begin.
+    const int iconAndButtonLines = QGuiApplication::platformName() == u"wayland" ? 13 : 9;
     const QFontMetrics metrics = TitleBarMetrics();
     return metrics.horizontalAdvance(title) + iconAndButtonLines * metrics.height();
 }

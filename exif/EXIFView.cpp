@@ -151,11 +151,10 @@ void TEXIFForm::PlaceInTheCorner()
     const QScreen* screen = main ? main->screen() : this->screen();
     if (!screen)
         return;
-    // The outer window in the corner, the frame included; the window's own position where
-    // the frame is not drawn yet keeps it from reaching past the screen's right edge.
     const QRect area = screen->geometry();
     const QMargins frame = widgets::WindowFrame(this);
-    move(area.right() + 1 - frame.right() - width(), area.top() + frame.top());
+    const int outerWidth = frame.left() + width() + frame.right();
+    widgets::MoveFrameTo(this, {area.right() + 1 - outerWidth, area.top()});
 }
 
 void TEXIFForm::showEvent(QShowEvent* event)

@@ -423,9 +423,7 @@ void TListForm::PlaceBesideTheTexts()
     const int outerHeight = std::max(line * 4, std::min(DesignedHeight, messageTop - TextGap - outerTop));
     // The designed size is the outer size.
     resize(OuterWidth - frame.left() - frame.right(), outerHeight - frame.top() - frame.bottom());
-    // Window managers differ in whether they take a position before the frame is drawn as the
-    // frame's or the window's; the window's is the one that never puts the title bar higher.
-    move(area.left() + frame.left(), outerTop + frame.top());
+    widgets::MoveFrameTo(this, {area.left(), outerTop});
 }
 
 void TListForm::showEvent(QShowEvent* event)

@@ -153,6 +153,9 @@ void TEXIFForm::PlaceInTheCorner()
         return;
     const QRect area = screen->geometry();
     const QMargins frame = widgets::WindowFrame(this);
+    // A screen too low for the window with a large font keeps its bottom edge in sight.
+    if (frame.top() + height() + frame.bottom() > area.height())
+        resize(width(), std::max(widgets::Scaled(InfoTop, LayoutScale), area.height() - frame.top() - frame.bottom()));
     const int outerWidth = frame.left() + width() + frame.right();
     widgets::MoveFrameTo(this, {area.right() + 1 - outerWidth, area.top()});
 }

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QRegularExpression>
@@ -101,6 +102,13 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALUNE_VERSION));
     // Wayland desktops find the window's icon and name through the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
+    if (!headless) {
+        // X11 taskbars and window switchers show the icon the window carries.
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/ICON32.png"));
+        icon.addFile(QStringLiteral(":/ICON128.png"));
+        QApplication::setWindowIcon(icon);
+    }
     // The interface is German whatever the user's language, the standard dialogs included.
     QTranslator qtTexts;
     if (!headless && qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -4,6 +4,7 @@
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 #include "widgets/FormScale.h"
+#include "widgets/WindowFrame.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 TEXIFForm* EXIFForm = nullptr;
 
@@ -29,6 +31,10 @@ constexpr int InfoTop = 43;
 constexpr int LabelLeft = 28;
 constexpr int DesignLineHeight = 13;
 constexpr int MaxValueLength = 255;
+// The longest header lines of ordinary photos, which the designed width holds in the 11-px
+// font it was laid out for: a camera's file name with the date, and a full set of settings.
+constexpr const char16_t* WidestHeaders[] = {u"IMG_0001.JPG: 24.12.2004 18:30:05",
+                                             u"F2.8, 1/250 s, 18.0 mm, ISO 1600, Auto-Blitz"};
 
 // Hands the drawing of each line back to the form.
 class TInfoDelegate : public QStyledItemDelegate {
@@ -67,6 +73,9 @@ TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
 {
     EXIFForm = this;
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
+    // Showing the window leaves the keyboard with the main window: a window manager that gave
+    // it to this window would raise its panels over the full-screen picture.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     resize(ClientWidth, ClientHeight);
@@ -112,7 +121,12 @@ void TEXIFForm::FormCreate()
         setFont(parentWidget()->font());
     // Everything was placed for an 11-px font; with a larger one the window and its columns
     // grow by one factor, so the header lines keep their spacing and the values their room.
-    LayoutScale = widgets::FormScale({}, QFontMetrics(font()).height());
+    // Wider, too, where the header lines of an ordinary photo would not fit the designed width.
+    const QFontMetrics metrics(font());
+    std::vector<widgets::CaptionRoom> rooms;
+    for (const char16_t* header : WidestHeaders)
+        rooms.push_back({metrics.horizontalAdvance(QString::fromUtf16(header)), ClientWidth - LabelLeft});
+    LayoutScale = widgets::FormScale(rooms, metrics.height());
     const auto at = [this](int designed) { return widgets::Scaled(designed, LayoutScale); };
     BMenu->setGeometry(widgets::Scaled(QRect(0, 0, 25, 41), LayoutScale));
     for (QLabel* label : {LDateTime, LCamera, LSettings})
@@ -120,8 +134,7 @@ void TEXIFForm::FormCreate()
     resize(at(ClientWidth), at(ClientHeight));
     // A hidden window gets no resize event; the list must stand in place before it is shown.
     Info->setGeometry(0, at(InfoTop), width(), height() - at(InfoTop));
-    if (const QScreen* screen = this->screen())
-        move(screen->geometry().x() + screen->geometry().width() - width(), screen->geometry().y());
+    PlaceInTheCorner();
 
     const QPixmap glyph(QStringLiteral(":/EXIFLOGO.png"));
     if (!glyph.isNull()) {
@@ -130,6 +143,30 @@ void TEXIFForm::FormCreate()
     }
     HideUnknown = true;
     UpdateInfo();
+}
+
+void TEXIFForm::PlaceInTheCorner()
+{
+    const QWidget* main = parentWidget();
+    const QScreen* screen = main ? main->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QMargins frame = widgets::WindowFrame(this);
+    // A screen too low for the window with a large font keeps its bottom edge in sight.
+    if (frame.top() + height() + frame.bottom() > area.height())
+        resize(width(), std::max(widgets::Scaled(InfoTop, LayoutScale), area.height() - frame.top() - frame.bottom()));
+    const int outerWidth = frame.left() + width() + frame.right();
+    widgets::MoveFrameTo(this, {area.right() + 1 - outerWidth, area.top()});
+}
+
+void TEXIFForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!Placed) {
+        Placed = true;
+        PlaceInTheCorner();
+    }
 }
 
 void TEXIFForm::UpdateInfo()
@@ -211,16 +248,39 @@ bool TEXIFForm::FormKeyPress(const QString& text)
     return true;
 }
 
+bool TEXIFForm::HandleKey(const QKeyEvent& event)
+{
+    if (FormKeyPress(event.text()))
+        return true;
+    switch (event.key()) {
+    case Qt::Key_Escape:
+        // The close box's key; the main window's Esc would end the program.
+        close();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return false;  // the list's own scrolling
+    default:
+        // Page Up and Page Down step through the pictures, as they do wherever the main
+        // window's commands act: the point of this window is to watch it while stepping.
+        return PassKeyOn(parentWidget(), event);
+    }
+}
+
 bool TEXIFForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event)->text()))
+    if (event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
 
 void TEXIFForm::keyPressEvent(QKeyEvent* event)
 {
-    if (!FormKeyPress(event->text()))
+    if (!HandleKey(*event))
         QWidget::keyPressEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -58,9 +59,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
+    // FormKeyPress, Esc (hides the window), the list's scrolling, or the main window's command
+    // for the key; true when one of them took it.
+    bool HandleKey(const QKeyEvent& event);
+    // Puts the window, its frame included, into the top right corner of the screen.
+    void PlaceInTheCorner();
+
+    bool Placed = false;  // shown once: from then on the window stays where the user puts it
 
     const TImageHost* Host;
 };

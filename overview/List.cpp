@@ -6,6 +6,7 @@
 #include "viewer/ImageHost.h"
 #include "viewer/WindowKeys.h"
 #include "widgets/FormScale.h"
+#include "widgets/WindowFrame.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +36,12 @@ constexpr int NumberRight = 21;
 constexpr int MarkLeft = 23;
 constexpr int TextLeft = 30;
 constexpr int DesignedRowHeight = 16;
+// The main window's status line starts this far from the top of the screen, its message
+// line ends this far from the bottom.
+constexpr int StatusTop = 3;
+constexpr int MessageBottom = 5;
+// Between the window and the main window's texts.
+constexpr int TextGap = 4;
 
 // The width of the widest of many names. Shaping every name costs about 10 microseconds, a
 // second for 100,000 names, so most names are estimated from cached advances instead: for
@@ -177,11 +185,19 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 // ---- Form ----
 
 TListForm::TListForm(QWidget* parent, TImageHost* host)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), Host(host ? host : dynamic_cast<TImageHost*>(parent))
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      Host(host ? host : dynamic_cast<TImageHost*>(parent))
 {
     ListForm = this;
     setWindowTitle(QStringLiteral("Bildübersicht"));
-    resize(DesignedWidth, DesignedHeight);
+    // Showing the window leaves the keyboard with the main window: a window manager that gave
+    // it to the overview would raise its panels over the full-screen picture, and Page Down
+    // would scroll the list instead of stepping.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // As wide as designed, or as the title needs to be shown whole.
+    OuterWidth = std::max(DesignedWidth, widgets::TitleBarWidth(windowTitle()));
+    resize(OuterWidth, DesignedHeight);
 
     Model = new TListModel(this, Host);
     ListBox = new QListView(this);
@@ -349,17 +365,37 @@ void TListForm::RemoveCurrent()
     SelectRow(Host->CurrentImage());
 }
 
+bool TListForm::HandleKey(const QKeyEvent& event)
+{
+    if (FormKeyDown(event.key()))
+        return true;
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return false;  // the list's own navigation
+    default:
+        return PassKeyOn(parentWidget(), event);
+    }
+}
+
 bool TListForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window's keys come first; every other key keeps the list's own navigation.
-    if (watched == ListBox && event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
+    // The window's keys come first, then the list's navigation; the main window's commands
+    // take the rest.
+    if (watched == ListBox && event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
 
 void TListForm::keyPressEvent(QKeyEvent* event)
 {
-    if (!FormKeyDown(event->key()))
+    if (!HandleKey(*event))
         QWidget::keyPressEvent(event);
 }
 
@@ -370,14 +406,33 @@ void TListForm::closeEvent(QCloseEvent* event)
     TakeKeyboardFocus(parentWidget());
 }
 
+void TListForm::PlaceBesideTheTexts()
+{
+    const QWidget* main = parentWidget();
+    const QScreen* screen = main ? main->screen() : this->screen();
+    if (!screen)
+        return;
+    // The main window writes its status line along the top and its messages along the bottom,
+    // both from the left, in the font this window took over; the EXIF window stands in the top
+    // right corner. The overview goes to the left edge, just below the status line, and ends
+    // above the message line on a screen too low for its designed height.
+    const QRect area = screen->geometry();
+    const int line = QFontMetrics(font()).height();
+    const QMargins frame = widgets::WindowFrame(this);
+    const int outerTop = area.top() + StatusTop + line + TextGap;
+    const int messageTop = area.bottom() + 1 - line - MessageBottom;
+    const int outerHeight = std::max(line * 4, std::min(DesignedHeight, messageTop - TextGap - outerTop));
+    // The designed size is the outer size.
+    resize(OuterWidth - frame.left() - frame.right(), outerHeight - frame.top() - frame.bottom());
+    widgets::MoveFrameTo(this, {area.left(), outerTop});
+}
+
 void TListForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!SizeAdjusted) {
-        // The designed size is the outer size; the frame is known only once the window is up.
         SizeAdjusted = true;
-        const QSize frame = frameGeometry().size() - size();
-        resize(DesignedWidth - frame.width(), DesignedHeight - frame.height());
+        PlaceBesideTheTexts();
     }
     // Scrolling to a row while hidden may not have taken effect.
     if (const QModelIndex current = ListBox->currentIndex(); current.isValid())

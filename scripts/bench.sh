@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
 # for 2, 24 and 50 megapixel photos (also with restart markers), the peak memory of --render
-# on the largest, Page Down and a burst of ten keys against a cold render, and start-up to the
-# first picture against a bare Qt window plus a cold render.
+# on the largest, Page Down and a burst of ten keys against a cold render, start-up to the
+# first picture against a bare Qt window plus a cold render, and what scripts/run.sh adds to
+# the program's start.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
@@ -24,3 +25,4 @@ peak=$( { /usr/bin/time -f '%M' "$build/app/orvalune" --render "$work/8660x5773.
 echo "render_peak_rss_kb=$peak (50 megapixels into 1920x1080)"
 QT_QPA_PLATFORM=offscreen "$build/bench/step_bench" 6000x4000 11
 QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" 6000x4000 7
+"$root/bench/run_start.sh" 11

@@ -5,7 +5,7 @@
 # "fuzz" for the fuzzer.
 set -euo pipefail
 
-packages=(g++ make cmake qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
+packages=(g++ make cmake ninja-build qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
 case "${1:-run}" in
 package) packages+=(dpkg-dev librsvg2-bin) ;;
 test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
@@ -15,11 +15,11 @@ test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
 fuzz) packages+=(clang libclang-rt-14-dev pkg-config) ;;
 esac
 
+# One query for all of them: scripts/run.sh asks at every start.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
+    grep -qxF "$package install ok installed" <<<"$installed" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

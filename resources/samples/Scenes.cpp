@@ -223,7 +223,7 @@ Rgb SceneRenderer::Open(float x, float y, int column) const
     return ForegroundColor(x, y);
 }
 
-Rgb SceneRenderer::Sky(float x, float y) const
+Rgb SceneRenderer::Sky(float x, float y, bool disc) const
 {
     const float wx = x * InvHeight, v = y * InvHeight;
     const float t = Clamp01(v / S.Horizon);
@@ -248,8 +248,13 @@ Rgb SceneRenderer::Sky(float x, float y) const
             cloud = Added(cloud, S.SunColor, 0.5f * S.SunGlow * std::exp(-sunDistance * 3));
         c = Mix(c, cloud, cover);
     }
-    if (sunDistance < S.SunRadius * 1.15f)
-        c = Mix(c, S.SunColor, SmoothStep(S.SunRadius * 1.15f, S.SunRadius, sunDistance));
+    if (disc && sunDistance < S.SunRadius * 1.15f) {
+        // The disc outshines its own glow: where the glow is already brighter than the sun's
+        // colour, the plain colour would leave a dull grey disc in a bright halo.
+        const Rgb lit = Added(c, S.SunColor, 0.5f);
+        const Rgb face{std::max(S.SunColor.R, lit.R), std::max(S.SunColor.G, lit.G), std::max(S.SunColor.B, lit.B)};
+        c = Mix(c, face, SmoothStep(S.SunRadius * 1.15f, S.SunRadius, sunDistance));
+    }
     return c;
 }
 
@@ -298,7 +303,9 @@ Rgb SceneRenderer::ForegroundColor(float x, float y) const
         const float mx = std::clamp(x + wave * near * float(Height) * 0.08f, 0.0f, float(Width - 1));
         const int column = int(mx);
         const int ridge = RidgeAt(mirrored, column);
-        Rgb c = ridge >= 0 ? Landscape(mx, mirrored * float(Height), column, ridge) : Sky(mx, mirrored * float(Height));
+        // Moving water shows the sun as the glitter below, never as a mirrored disc.
+        Rgb c = ridge >= 0 ? Landscape(mx, mirrored * float(Height), column, ridge)
+                           : Sky(mx, mirrored * float(Height), false);
         c = Mix(Scaled(c, 0.82f), S.GroundNear, 0.15f + 0.45f * d);
         if (S.SunRadius > 0) {
             // Glitter below the sun, wider near the viewer.

@@ -52,7 +52,8 @@ private:
     [[nodiscard]] int RidgeAt(float v, int column) const;  // -1: no ridge there
     [[nodiscard]] Rgb Open(float x, float y, int column) const;
     [[nodiscard]] Rgb Landscape(float x, float y, int column, int ridge) const;
-    [[nodiscard]] Rgb Sky(float x, float y) const;
+    // `disc`: with the sun or moon itself, not only its glow.
+    [[nodiscard]] Rgb Sky(float x, float y, bool disc = true) const;
     [[nodiscard]] Rgb ForegroundColor(float x, float y) const;
     [[nodiscard]] Rgb ForestPixel(int x, int y) const;
 

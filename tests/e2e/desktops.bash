@@ -157,3 +157,58 @@ make_pictures() {
     "$TOOL" jpeg "$WORK/bilder/a.jpg" 1024 768 255 0 0
     "$TOOL" jpeg "$WORK/bilder/b.jpg" 1024 768 0 255 0
 }
+
+# check_tool_windows_keep_keys [NO_X_FOCUS]: E and Enter show the EXIF window and the overview
+# without taking the keys from the main window. The rows a panel would cover still show the
+# (red) picture, the status line at the top left and the one-shot message at the bottom stay
+# in sight, and Page Down steps to the green picture at once. With NO_X_FOCUS (a Wayland
+# client) only the keys are checked. Ends on the red picture with both windows hidden.
+check_tool_windows_keep_keys() {
+    local id="" press title name
+    [[ -n ${1:-} ]] || id=$(main_window_id)
+    expect_pixel 300 300 255 0 0
+    for press in e Return; do
+        name=EXIF-Informationen
+        [[ $press == Return ]] && name=Bildübersicht
+        title="^$name\$"
+        key "$press"
+        if [[ -n $id ]]; then
+            timeout 20 xdotool search --sync --onlyvisible --name "$title" >/dev/null || fail "no window $title"
+        else
+            # A Wayland client's windows are no X windows: its protocol log tells when one shows.
+            for _ in $(seq 50); do
+                grep -q "set_title(\"$name\")" "$WORK/wayland.log" && break
+                sleep 0.2
+            done
+            grep -q "set_title(\"$name\")" "$WORK/wayland.log" || fail "no window $name"
+        fi
+        # Time for a window manager that wrongly moves the focus to do so, and to raise its panels.
+        sleep 1
+        if [[ -n $id ]]; then
+            [[ $(xdotool getwindowfocus) == "$id" ]] || fail "$title took the focus"
+            expect_pixel 150 2 255 0 0
+            expect_pixel 400 25 255 0 0
+            expect_pixel 512 766 255 0 0
+            # The status line: white text in the top left corner.
+            expect_count 0 0 300 25 255 255 255 20 5000
+            key Prior
+            expect_count 0 735 300 33 255 255 255 20 5000
+        fi
+        # weston activates every new window, and version 10 lets no client hand the activation
+        # back: its panel then shows over the top rows, but the keys still step.
+        # A point no tool window covers, wherever the desktop puts them.
+        key Next
+        expect_pixel 550 700 0 255 0
+        key Prior
+        expect_pixel 550 700 255 0 0
+        # The same key hides the window again, from the main window or from the tool window.
+        key "$press"
+        [[ -n $id ]] || { sleep 1; continue; }
+        for _ in $(seq 20); do
+            xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || break
+            sleep 0.2
+        done
+        xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && fail "$title stays after $press"
+    done
+    return 0
+}

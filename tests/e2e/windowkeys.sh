@@ -1,6 +1,6 @@
-# Keys on a bare X server (no window manager): the tool windows answer their own keys and
-# none of the main window's, and after every dialog and every tool window that hides itself
-# the main window has the keys again: a Page Down there steps to the next picture.
+# Keys on a bare X server (no window manager): the tool windows answer their own keys and pass
+# on the main window's (Esc excepted), and after every dialog and every tool window that hides
+# itself the main window has the keys again: a Page Down there steps to the next picture.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 start_x
 mkdir -p "$WORK/bilder"
@@ -54,13 +54,30 @@ key Escape
 expect_gone '^Bildübersicht$'
 step_to 1
 
-# The EXIF window: Esc, F8 and Page Down do nothing there; E hides it.
+# answer TITLE KEY...: waits for a dialog, gives it the keyboard and presses the keys.
+answer() {
+    local title=$1
+    shift
+    focus_window "$title"
+    key "$@"
+    expect_gone "$title"
+}
+
+# The EXIF window: the keys it has no use for go to the main window (Page Down steps, F8 asks
+# to delete), and the window keeps the keys after the question; Esc hides it and must not end
+# the program. E hides it as well.
 key e
 focus_window '^EXIF-Informationen$'
-key Escape F8 Next
-expect_gone '^Bestätigung$'
-kill -0 "$APP_PID" || fail "Esc in the EXIF window ended the program"
+step_to 2
+key F8
+answer '^Bestätigung$' Escape
+key Prior
 expect_image 1
+key Escape
+expect_gone '^EXIF-Informationen$'
+kill -0 "$APP_PID" || fail "Esc in the EXIF window ended the program"
+key e
+focus_window '^EXIF-Informationen$'
 key e
 expect_gone '^EXIF-Informationen$'
 step_to 2
@@ -71,15 +88,6 @@ focus_window '^Bildübersicht$'
 key Return
 expect_gone '^Bildübersicht$'
 step_to 3
-
-# answer TITLE KEY...: waits for a dialog, gives it the keyboard and presses the keys.
-answer() {
-    local title=$1
-    shift
-    focus_window "$title"
-    key "$@"
-    expect_gone "$title"
-}
 
 key Delete
 answer '^Bestätigung$' Escape

@@ -130,7 +130,8 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
 }
 
 // The designed 233 x 271 window and its columns grow by one factor with the font, so the
-// header lines keep clear of each other; with an 11-px font everything is as designed.
+// header lines keep clear of each other and the header lines of an ordinary photo are not cut
+// at the window's right edge; with an 11-px font that fits them everything is as designed.
 void ExifViewTest::LayoutGrowsWithTheFont()
 {
     QTemporaryDir dir;
@@ -144,14 +145,21 @@ void ExifViewTest::LayoutGrowsWithTheFont()
         TEXIFForm form(&main);
         const int lineHeight = QFontMetrics(form.font()).height();
         const double scale = form.LayoutScale;
-        QCOMPARE(scale, std::max(1.0, lineHeight / 13.0));
+        QVERIFY(scale >= std::max(1.0, lineHeight / 13.0));
+        bool headersFitAsDesigned = true;
+        for (const QString& header :
+             {u"IMG_0001.JPG: 24.12.2004 18:30:05"_qs, u"F2.8, 1/250 s, 18.0 mm, ISO 1600, Auto-Blitz"_qs}) {
+            const int needed = QFontMetrics(form.font()).horizontalAdvance(header);
+            QVERIFY2(form.LDateTime->x() + needed <= form.width(), qPrintable(header));
+            headersFitAsDesigned = headersFitAsDesigned && needed <= 233 - 28;
+        }
         QCOMPARE(form.size(), QSize(widgets::Scaled(233, scale), widgets::Scaled(271, scale)));
         QCOMPARE(form.Info->geometry(),
                  QRect(0, widgets::Scaled(43, scale), form.width(), form.height() - widgets::Scaled(43, scale)));
         QVERIFY(form.LCamera->y() - form.LDateTime->y() >= lineHeight);
         QVERIFY(form.LSettings->y() - form.LCamera->y() >= lineHeight);
         QVERIFY(form.Info->y() >= form.LSettings->y() + lineHeight);
-        if (lineHeight <= 13) {
+        if (lineHeight <= 13 && headersFitAsDesigned) {
             QCOMPARE(form.size(), QSize(233, 271));
             QCOMPARE(form.LCamera->pos(), QPoint(28, 14));
         }

@@ -1,18 +1,21 @@
 #include "overview/List.h"
 
 #include "app/Windows.h"
+#include "exif/EXIFView.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "support/TestJpeg.h"
 #include "viewer/ImageHost.h"
 #include "viewer/Main.h"
 #include "widgets/FormScale.h"
+#include "widgets/WindowFrame.h"
 
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -295,6 +298,35 @@ private slots:
         QCOMPARE(viewer.Main->CurrentIndex, 0);
         viewer.List->SelectRow(5);
         QCOMPARE(viewer.SelectedRow(), -1);
+    }
+
+    // Shown the first time, the window stands clear of the main window's status line at the
+    // top and its message line at the bottom, and wide enough for its title; the EXIF window,
+    // in the top right corner, stays on the screen.
+    void OpensBesideTheStatusAndMessageLines()
+    {
+        Viewer viewer(FiveImages);
+        viewer.Main->show();
+        viewer.Main->MListClick();
+        viewer.Main->MShowEXIFClick();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.List));
+        const QRect screen = viewer.Main->screen()->geometry();
+        const QRect list = viewer.List->frameGeometry();
+        QVERIFY2(screen.contains(list), qPrintable(QStringLiteral("%1 %2").arg(list.x()).arg(list.y())));
+        QVERIFY(list.top() >= 3 + QFontMetrics(viewer.Main->font()).height());
+        QVERIFY(list.bottom() < viewer.Main->MessageTop);
+        QVERIFY(list.width() >= widgets::TitleBarWidth(viewer.List->windowTitle()));
+        QVERIFY(!list.intersects(EXIFForm->frameGeometry()));
+        const QRect exif = EXIFForm->frameGeometry();
+        QVERIFY2(
+            screen.contains(exif),
+            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(exif.x()).arg(exif.y()).arg(exif.width()).arg(exif.height())));
+        QCOMPARE(EXIFForm->frameGeometry().right(), screen.right());
+        // Where the user puts it, it stays from then on.
+        viewer.List->hide();
+        viewer.List->move(300, 200);
+        viewer.List->show();
+        QCOMPARE(viewer.List->pos(), QPoint(300, 200));
     }
 
     void HiddenWindowFollowsTheCurrentImage()

@@ -170,6 +170,7 @@ private slots:
         QTest::addColumn<int>("start");  // current picture before the key
         QTest::addColumn<QKeyCombination>("key");
         QTest::addColumn<QString>("command");  // the main window's command that must run; empty: none
+        QTest::addColumn<QString>("dialog");   // the dialog that opens (and is rejected); empty: none
         // What must change; everything else must stay. Checked on the state after the key.
         QTest::addColumn<std::function<void(Snapshot&)>>("change");
 
@@ -181,60 +182,98 @@ private slots:
 
         // The overview: its own keys and the list's navigation, which shows the chosen row.
         QTest::addRow("overview PageDown")
-            << overview << 0 << QKeyCombination(Qt::Key_PageDown) << QString() << current(4);
-        QTest::addRow("overview PageUp") << overview << 4 << QKeyCombination(Qt::Key_PageUp) << QString() << current(0);
-        QTest::addRow("overview Down") << overview << 1 << QKeyCombination(Qt::Key_Down) << QString() << current(2);
-        QTest::addRow("overview Up") << overview << 1 << QKeyCombination(Qt::Key_Up) << QString() << current(0);
-        QTest::addRow("overview Home") << overview << 3 << QKeyCombination(Qt::Key_Home) << QString() << current(0);
-        QTest::addRow("overview End") << overview << 1 << QKeyCombination(Qt::Key_End) << QString() << current(4);
-        QTest::addRow("overview Space") << overview << 2 << QKeyCombination(Qt::Key_Space) << QString()
+            << overview << 0 << QKeyCombination(Qt::Key_PageDown) << QString() << QString() << current(4);
+        QTest::addRow("overview PageUp") << overview << 4 << QKeyCombination(Qt::Key_PageUp) << QString() << QString()
+                                         << current(0);
+        QTest::addRow("overview Down") << overview << 1 << QKeyCombination(Qt::Key_Down) << QString() << QString()
+                                       << current(2);
+        QTest::addRow("overview Up") << overview << 1 << QKeyCombination(Qt::Key_Up) << QString() << QString()
+                                     << current(0);
+        QTest::addRow("overview Home") << overview << 3 << QKeyCombination(Qt::Key_Home) << QString() << QString()
+                                       << current(0);
+        QTest::addRow("overview End") << overview << 1 << QKeyCombination(Qt::Key_End) << QString() << QString()
+                                      << current(4);
+        QTest::addRow("overview Space") << overview << 2 << QKeyCombination(Qt::Key_Space) << QString() << QString()
                                         << Change([](Snapshot& s) { s.Marked = true; });
-        QTest::addRow("overview Delete") << overview << 2 << QKeyCombination(Qt::Key_Delete) << QString()
+        QTest::addRow("overview Delete") << overview << 2 << QKeyCombination(Qt::Key_Delete) << QString() << QString()
                                          << Change([](Snapshot& s) { s.Count = 4; });
-        QTest::addRow("overview P") << overview << 2 << QKeyCombination(Qt::Key_P) << QString()
+        QTest::addRow("overview P") << overview << 2 << QKeyCombination(Qt::Key_P) << QString() << QString()
                                     << Change([](Snapshot& s) { s.FullPath = true; });
-        QTest::addRow("overview Return") << overview << 2 << QKeyCombination(Qt::Key_Return) << QString()
+        QTest::addRow("overview Return") << overview << 2 << QKeyCombination(Qt::Key_Return) << QString() << QString()
                                          << Change([](Snapshot& s) { s.ListShown = false; });
-        QTest::addRow("overview Esc") << overview << 2 << QKeyCombination(Qt::Key_Escape) << QString()
+        QTest::addRow("overview Esc") << overview << 2 << QKeyCombination(Qt::Key_Escape) << QString() << QString()
                                       << Change([](Snapshot& s) { s.ListShown = false; });
-        // The EXIF window: E hides it.
-        QTest::addRow("exif E") << exif << 2 << QKeyCombination(Qt::Key_E) << QString()
+        // The EXIF window: E hides it, and so does Esc, which must not end the program.
+        QTest::addRow("exif E") << exif << 2 << QKeyCombination(Qt::Key_E) << QString() << QString()
                                 << Change([](Snapshot& s) { s.ExifShown = false; });
-        // Keys that belong to the main window do nothing in a tool window.
+        QTest::addRow("exif Esc") << exif << 2 << QKeyCombination(Qt::Key_Escape) << QString() << QString()
+                                  << Change([](Snapshot& s) { s.ExifShown = false; });
+        // The list's scrolling stays the EXIF window's own.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End})
+            QTest::addRow("exif %s scrolls", qPrintable(QKeySequence(key).toString()))
+                << exif << 2 << QKeyCombination(key) << QString() << QString() << nothing;
+        // The keys a tool window has no use for run the main window's commands, so that a
+        // desktop that gives the tool window the keyboard as it appears loses none of them.
+        struct Passed {
+            QKeyCombination key;
+            const char16_t* command;
+            const char16_t* dialog;  // the dialog it opens, answered with Esc; empty: none
+            Change change;
+            bool overviewUsesIt;  // the overview's own key: only the EXIF window passes it on
+        };
         // clang-format off
-        const QKeyCombination mainKeys[] = {
-            Qt::Key_Escape, Qt::Key_F8,  Qt::Key_F5,  Qt::Key_F6, Qt::Key_F7, Qt::Key_F2, Qt::Key_Delete,
-            Qt::Key_Space,  Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_E, Qt::Key_Z, Qt::Key_S,
-            Qt::Key_T,      Qt::Key_P,   Qt::Key_O,  Qt::Key_Q,  Qt::Key_R,  Qt::Key_PageDown, Qt::Key_PageUp,
-            Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_D, Qt::SHIFT | Qt::CTRL | Qt::Key_I};
-        for (const QKeyCombination key : mainKeys) {
-            const QString name = QKeySequence(key).toString();
-            if (key != QKeyCombination(Qt::Key_E))
-                QTest::addRow("exif %s does nothing", qPrintable(name)) << exif << 2 << key << QString() << nothing;
-            if (key == QKeyCombination(Qt::Key_E) || key == QKeyCombination(Qt::Key_Z) ||
-                key == QKeyCombination(Qt::Key_S) || key == QKeyCombination(Qt::Key_T) ||
-                key == QKeyCombination(Qt::Key_O) || key == QKeyCombination(Qt::Key_Q) ||
-                key == QKeyCombination(Qt::Key_R) || key.keyboardModifiers() != Qt::NoModifier ||
-                (key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F12) || key == QKeyCombination(Qt::Key_Tab) ||
-                key == QKeyCombination(Qt::Key_Backspace))
-                QTest::addRow("overview %s does nothing", qPrintable(name))
-                    << overview << 2 << key << QString() << nothing;
+        const Passed passed[] = {
+            {Qt::Key_PageDown, u"&Nächstes Bild", u"", current(3), true},
+            {Qt::Key_PageUp, u"&Vorheriges Bild", u"", current(1), true},
+            {Qt::Key_Return, u"Übersichts&fenster", u"", [](Snapshot& s) { s.ListShown = true; }, true},
+            {Qt::Key_Space, u"Au&sgewählt", u"", [](Snapshot& s) { s.Marked = true; }, true},
+            {Qt::Key_Delete, u"Aus Liste &löschen", u"Bestätigung", nothing, true},
+            {Qt::Key_P, u"Vollständigen &Pfad anzeigen", u"", [](Snapshot& s) { s.FullPath = true; }, true},
+            {Qt::Key_E, u"&EXIF-Informationen ...", u"", [](Snapshot& s) { s.ExifShown = true; }, false},
+            {Qt::Key_F8, u"&Löschen", u"Bestätigung", nothing, false},
+            {Qt::Key_F5, u"In Ordner &kopieren", u"Bestätigung", nothing, false},
+            {Qt::Key_F6, u"In Ordner &verschieben", u"Bestätigung", nothing, false},
+            {Qt::Key_F7, u"&Ordner auswählen ...", u"Ordner auswählen", nothing, false},
+            {Qt::Key_F2, u"Als Liste &speichern ..", u"Fehler", nothing, false},
+            {Qt::Key_Tab, u"Bilddateien suchen ...", u"Bilder suchen", nothing, false},
+            {Qt::Key_Backspace, u"Bild oder Ordner &öffnen", u"Datei oder Ordner auswählen", nothing, false},
+            {Qt::Key_Z, u"Auf Bildschirm &zoomen", u"", [](Snapshot& s) { s.Zoom = false; }, false},
+            {Qt::Key_S, u"S&tatus anzeigen", u"", [](Snapshot& s) { s.Status = false; }, false},
+            {Qt::Key_T, u"Status t&ransparent anzeigen", u"", [](Snapshot& s) { s.Nice = false; }, false},
+            {Qt::Key_O, u"Nur &ausgewählte Bilder anzeigen", u"", [](Snapshot& s) { s.SelectedOnly = true; }, false},
+            {Qt::Key_Q, u"Hohe &Qualität", u"", [](Snapshot& s) { s.Quality = true; }, false},
+            {Qt::Key_R, u"Neu&zeichnen", u"", nothing, false},
+            {Qt::CTRL | Qt::Key_A, u"&Alle auswählen", u"", [](Snapshot& s) { s.Marked = true; }, false},
+            {Qt::CTRL | Qt::Key_D, u"&Nichts auswählen", u"", nothing, false},
+            {Qt::SHIFT | Qt::CTRL | Qt::Key_I, u"Auswahl &umkehren", u"", [](Snapshot& s) { s.Marked = true; }, false},
+        };
+        // clang-format on
+        for (const Passed& p : passed) {
+            const QString name = QKeySequence(p.key).toString();
+            const QString command = QString::fromUtf16(p.command);
+            const QString dialog = QString::fromUtf16(p.dialog);
+            if (p.key != QKeyCombination(Qt::Key_E))
+                QTest::addRow("exif %s passes on", qPrintable(name))
+                    << exif << 2 << p.key << command << dialog << p.change;
+            if (!p.overviewUsesIt)
+                QTest::addRow("overview %s passes on", qPrintable(name))
+                    << overview << 2 << p.key << command << dialog << p.change;
         }
         // The main window, with its menu closed and open.
         QTest::addRow("main PageDown") << main << 1 << QKeyCombination(Qt::Key_PageDown) << u"&Nächstes Bild"_qs
-                                       << current(2);
-        QTest::addRow("main E") << main << 1 << QKeyCombination(Qt::Key_E) << u"&EXIF-Informationen ..."_qs
+                                       << QString() << current(2);
+        QTest::addRow("main E") << main << 1 << QKeyCombination(Qt::Key_E) << u"&EXIF-Informationen ..."_qs << QString()
                                 << Change([](Snapshot& s) { s.ExifShown = true; });
         QTest::addRow("main Return") << main << 1 << QKeyCombination(Qt::Key_Return) << u"Übersichts&fenster"_qs
-                                     << Change([](Snapshot& s) { s.ListShown = true; });
-        QTest::addRow("main Space") << main << 1 << QKeyCombination(Qt::Key_Space) << u"Au&sgewählt"_qs
+                                     << QString() << Change([](Snapshot& s) { s.ListShown = true; });
+        QTest::addRow("main Space") << main << 1 << QKeyCombination(Qt::Key_Space) << u"Au&sgewählt"_qs << QString()
                                     << Change([](Snapshot& s) { s.Marked = true; });
         QTest::addRow("menu PageDown") << menu << 1 << QKeyCombination(Qt::Key_PageDown) << u"&Nächstes Bild"_qs
-                                       << current(2);
-        QTest::addRow("menu Z") << menu << 1 << QKeyCombination(Qt::Key_Z) << u"Auf Bildschirm &zoomen"_qs
+                                       << QString() << current(2);
+        QTest::addRow("menu Z") << menu << 1 << QKeyCombination(Qt::Key_Z) << u"Auf Bildschirm &zoomen"_qs << QString()
                                 << Change([](Snapshot& s) { s.Zoom = false; });
         QTest::addRow("menu Ctrl+A") << menu << 1 << QKeyCombination(Qt::CTRL | Qt::Key_A) << u"&Alle auswählen"_qs
-                                     << Change([](Snapshot& s) { s.Marked = true; });
+                                     << QString() << Change([](Snapshot& s) { s.Marked = true; });
     }
 
     void KeysActOnlyInTheFocusedWindow()
@@ -243,6 +282,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(QKeyCombination, key);
         QFETCH(QString, command);
+        QFETCH(QString, dialog);
         QFETCH(std::function<void(Snapshot&)>, change);
 
         Program program(Folder);
@@ -255,7 +295,7 @@ private slots:
         QTest::keyClick(target, key.key(), key.keyboardModifiers());
         QTest::qWait(20);
 
-        QCOMPARE(program.Dialogs, QStringList());
+        QTRY_COMPARE(program.Dialogs, dialog.isEmpty() ? QStringList() : QStringList{dialog});
         QCOMPARE(program.Commands, command.isEmpty() ? QStringList() : QStringList{command});
         const Snapshot got(*program.Main);
         QCOMPARE(got.MainShown, true);
@@ -281,7 +321,8 @@ private slots:
         QTest::addRow("Bestätigung after F8") << QKeyCombination(Qt::Key_F8) << u"Bestätigung"_qs << false;
         QTest::addRow("Bestätigung after F5") << QKeyCombination(Qt::Key_F5) << u"Bestätigung"_qs << false;
         QTest::addRow("Fehler after F2") << QKeyCombination(Qt::Key_F2) << u"Fehler"_qs << false;
-        QTest::addRow("list save dialog after F2") << QKeyCombination(Qt::Key_F2) << u"Liste speichern unter"_qs << true;
+        QTest::addRow("list save dialog after F2")
+            << QKeyCombination(Qt::Key_F2) << u"Liste speichern unter"_qs << true;
         QTest::addRow("folder picker after F7") << QKeyCombination(Qt::Key_F7) << u"Ordner auswählen"_qs << false;
         QTest::addRow("open dialog after Backspace")
             << QKeyCombination(Qt::Key_Backspace) << u"Datei oder Ordner auswählen"_qs << false;

@@ -335,7 +335,7 @@ void TMainForm::GoToImage(int index)
 {
     // Whatever a burst of keys left waiting, this picture comes now.
     WaitingForPicture = false;
-    ScreenChangedAt = Clock.elapsed();
+    DroppedSinceShown = false;
     RenderingIndex = -1;
     if (Images.empty()) {
         ShownIndex = -1;
@@ -407,8 +407,6 @@ void TMainForm::StepToImage(int index)
         GoToImage(target);
         return;
     }
-    if (!WaitingForPicture)
-        ScreenChangedAt = now;
     // The step as GoToImage makes it; only the picture follows later.
     CurrentIndex = target;
     CurrentFile = Images[target].FullPath();
@@ -447,12 +445,9 @@ void TMainForm::StartWaitingPicture()
 
 qint64 TMainForm::KeyPauseMs() const
 {
-    // A few key repeats long, and short against a render, so that a render started once the
-    // keys have stopped still ends within one and a half renders of the last key.
-    qint64 pause = std::clamp<qint64>(3 * StepGapMs, 30, 150);
-    if (RenderMs > 0)
-        pause = std::min(pause, std::max<qint64>(RenderMs / 3, 10));
-    return pause;
+    // A key repeat and a bit: auto-repeated keys come at an even pace, so a key that is this
+    // late means the key was let go.
+    return std::clamp<qint64>(StepGapMs + StepGapMs / 4 + 5, 20, 150);
 }
 
 void TMainForm::PollWaitingPicture()
@@ -481,22 +476,21 @@ void TMainForm::PollWaitingPicture()
     }
     if (RenderingIndex != CurrentIndex && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
         PauseHandled = true;
-        KeysPaused(now);
+        KeysPaused();
     }
 }
 
-void TMainForm::KeysPaused(qint64 now)
+void TMainForm::KeysPaused()
 {
-    // The keys have stopped while a picture on the way renders. Finishing it and then the
-    // stepped-to one is fine while that ends within one and a half renders of the last key;
-    // otherwise it is dropped, unless that left the screen unchanged for over two renders.
-    const qint64 render = RenderMs;
-    if (render > 0) {
-        if (RenderStartedAt + 2 * render <= LastStepAt + 3 * render / 2)
-            return;
-        if (now + render > ScreenChangedAt + 2 * render)
-            return;
-    }
+    // The keys have stopped while a picture on the way renders. Finishing it first is fine
+    // while the stepped-to one still ends within one and a half renders of the last key;
+    // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
+    // keys that only seem to have stopped cannot starve the screen.
+    if (RenderMs > 0 && RenderStartedAt + 2 * RenderMs <= LastStepAt + 3 * RenderMs / 2)
+        return;
+    if (DroppedSinceShown)
+        return;
+    DroppedSinceShown = true;
     StartRender(CurrentIndex);
 }
 
@@ -505,7 +499,7 @@ void TMainForm::ShowWaitingPicture()
     WaitingForPicture = false;
     DrawPicture(CurrentFile);
     ShownIndex = CurrentIndex;
-    ScreenChangedAt = Clock.elapsed();
+    DroppedSinceShown = false;
     RenderingIndex = -1;
     RepaintNow();
     PrefetchNext();
@@ -517,7 +511,7 @@ void TMainForm::ShowPictureOnTheWay()
     // A file changed while it rendered is passed by: rendering it here would stall the keys.
     if (TakeRendered(Images[size_t(index)].FullPath())) {
         ShownIndex = index;
-        ScreenChangedAt = Clock.elapsed();
+        DroppedSinceShown = false;
         ShownStatusLine = viewer::StatusLine(Images[size_t(index)], index, CountText, FullPath, SizeText);
         RepaintNow();
     }

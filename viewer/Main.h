@@ -224,7 +224,7 @@ private:
     void ShowWaitingPicture();
     void ShowPictureOnTheWay();
     // The keys have paused while a picture short of the stepped-to one renders.
-    void KeysPaused(qint64 now);
+    void KeysPaused();
     // How long without a key counts as the keys having stopped, in ms.
     [[nodiscard]] qint64 KeyPauseMs() const;
 
@@ -245,11 +245,11 @@ private:
     int ShownIndex = -1;      // the entry whose picture BackBuffer holds; -1: none (logo)
     int RenderingIndex = -1;  // the entry the background render is for; -1: none
     qint64 RenderStartedAt = 0;
-    qint64 RenderMs = 0;          // how long the last background render seen to end took; 0: unknown
-    qint64 ScreenChangedAt = 0;   // when the picture last changed, or the wait for one began
-    qint64 LastStepAt = -100000;  // the last navigation key
-    qint64 StepGapMs = 0;         // between the last two navigation keys
-    bool PauseHandled = false;    // the pause after the last key was looked at
+    qint64 RenderMs = 0;             // how long the last background render seen to end took; 0: unknown
+    qint64 LastStepAt = -100000;     // the last navigation key
+    qint64 StepGapMs = 0;            // between the last two navigation keys
+    bool PauseHandled = false;       // the pause after the last key was looked at
+    bool DroppedSinceShown = false;  // a render on the way was dropped since the last picture
 };
 
 // The one main window of the run; null until it is created.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
-# for 2, 24 and 50 megapixel photos, the peak memory of --render on the largest, Page Down
-# and a burst of ten keys against a cold render, and start-up to the first picture against a
-# bare Qt window plus a cold render.
+# for 2, 24 and 50 megapixel photos, the peak memory of --render on the largest, Page Down,
+# a burst of ten keys and Page Down held for forty auto-repeated keys against a cold render,
+# and start-up to the first picture against a bare Qt window plus a cold render.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"

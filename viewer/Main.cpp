@@ -437,9 +437,11 @@ void TMainForm::StepToImage(int index)
 void TMainForm::StartWaitingPicture()
 {
     WaitingStartPosted = false;
-    if (!WaitingForPicture || RenderOnTheWay())
+    if (!WaitingForPicture)
         return;
-    StartRender(CurrentIndex);
+    // A later key of the burst may have come back to a render that is under way.
+    if (!RenderOnTheWay())
+        StartRender(CurrentIndex);
     WaitingPoll->start();
 }
 

@@ -1,12 +1,17 @@
 // How long Page Down takes in the main window when the user looked at the current photo for
 // a moment (the next one was rendered meanwhile), against a jump to a photo nobody expected;
-// and how long after the last of ten Page Down keys, 50 ms apart, its photo is on screen.
+// how long after the last of ten Page Down keys, 50 ms apart, its photo is on screen; and Page
+// Down held for 40 auto-repeated keys 40 ms apart: how many photos came on screen meanwhile,
+// the longest time without a new one and how long after the last key its photo came, in cold
+// renders.
 //   step_bench [WxH of the photos] [count]
-// prints step_ms=... cold_ms=... ratio=... and burst_ms=... cold_ms=... ratio=...
+// prints step_ms=... cold_ms=... ratio=..., burst_ms=... cold_ms=... ratio=... and
+// held_photos=... held_gap_ratio=... held_last_ratio=...
 #include "viewer/Main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -17,6 +22,8 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +45,8 @@ bool MakePhoto(const QString& path, int w, int h, int seed)
 
 constexpr int Keys = 10;
 constexpr int KeyGapMs = 50;
+constexpr int HeldKeys = 40;
+constexpr int RepeatMs = 40;
 
 double Median(std::vector<double> values)
 {
@@ -58,7 +67,15 @@ int main(int argc, char** argv)
     const int count = argc >= 3 ? std::max(Keys + 1, std::atoi(argv[2])) : Keys + 1;
     QTemporaryDir dir;
     for (int i = 0; i < count; ++i) {
-        if (!MakePhoto(dir.filePath(QStringLiteral("%1.jpg").arg(i)), w, h, i))
+        if (!MakePhoto(dir.filePath(QStringLiteral("%1.jpg").arg(i, 3, 10, QChar('0'))), w, h, i))
+            return 1;
+    }
+    // Held keys step further than there are photos: more names for the same ones.
+    for (int i = count; i <= HeldKeys; ++i) {
+        const QByteArray from =
+            QFile::encodeName(dir.filePath(QStringLiteral("%1.jpg").arg(i % count, 3, 10, QChar('0'))));
+        const QByteArray to = QFile::encodeName(dir.filePath(QStringLiteral("%1.jpg").arg(i, 3, 10, QChar('0'))));
+        if (::link(from.constData(), to.constData()) != 0)
             return 1;
     }
     TMainForm form(dir.path());
@@ -109,9 +126,49 @@ int main(int argc, char** argv)
         bursts.push_back(double(shownNs - lastKeyNs) / 1e6);
     }
     const double b = Median(bursts);
+
+    // Page Down held: the keys come at the auto-repeat's pace whatever the window does.
+    form.GoToImage(0);
+    QThread::msleep(lookMs);
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> lastKeyNs{0};
+    std::atomic<bool> keysDone{false};
+    std::thread keys([&] {
+        for (int k = 0; k < HeldKeys; ++k) {
+            if (k > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(RepeatMs));
+            lastKeyNs = clock.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                &form, [&form] { form.MNextImageClick(); }, Qt::QueuedConnection);
+        }
+        keysDone = true;
+    });
+    qint64 shownKey = form.BackBuffer.cacheKey();
+    qint64 lastShownNs = 0;
+    qint64 longestGapNs = 0;
+    int heldPhotos = 0;
+    while (!keysDone || form.CurrentIndex != HeldKeys || form.PictureWaiting()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (form.BackBuffer.cacheKey() == shownKey)
+            continue;
+        shownKey = form.BackBuffer.cacheKey();
+        const qint64 now = clock.nsecsElapsed();
+        if (!keysDone) {
+            ++heldPhotos;
+            longestGapNs = std::max(longestGapNs, now - lastShownNs);
+            lastShownNs = now;
+        }
+    }
+    const qint64 heldLastNs = clock.nsecsElapsed() - lastKeyNs;
+    keys.join();
     std::printf("photos %dx%d, screen %dx%d\n", w, h, form.ScreenWidth, form.ScreenHeight);
     std::printf("step_ms=%.1f cold_ms=%.1f ratio=%.3f\n", s, c, s / c);
     std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n",
                 b, c, b / c, Keys, Keys, KeyGapMs);
+    std::printf("held_photos=%d held_gap_ratio=%.3f held_last_ratio=%.3f   (%d keys %d ms apart; longest time "
+                "without a new photo and the last photo after the last key, in cold renders)\n",
+                heldPhotos, double(longestGapNs) / 1e6 / c, double(heldLastNs) / 1e6 / c, HeldKeys, RepeatMs);
     return 0;
 }

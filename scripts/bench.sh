@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
 # for 2, 24 and 50 megapixel photos (also with restart markers), the peak memory of --render
-# on the largest, Page Down and a burst of ten keys against a cold render, start-up to the
-# first picture against a bare Qt window plus a cold render, and what scripts/run.sh adds to
-# the program's start.
+# on the largest, Page Down, a burst of ten keys and Page Down held for forty auto-repeated
+# keys against a cold render, start-up to the first picture against a bare Qt window plus a
+# cold render, and what scripts/run.sh adds to the program's start.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -26,8 +27,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -45,6 +48,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent)
     WaitingPoll->setInterval(4);
     WaitingPoll->setTimerType(Qt::PreciseTimer);
     connect(WaitingPoll, &QTimer::timeout, this, &TMainForm::PollWaitingPicture);
+    Clock.start();
     BuildMenu();
     FormCreate(location);
 }
@@ -79,10 +83,8 @@ void TMainForm::FormCreate(const QString& location)
     // it is shown.
     TargetFolder = imagelist::WorkingFolder();
     OpenLocation(location);
-    if (!Images.empty()) {
-        Ahead->Start(Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)].FullPath(), DecodeModeNow(), ZoomToScreen,
-                     QImage(), QSize(ScreenWidth, ScreenHeight));
-    }
+    if (!Images.empty())
+        StartRender(std::clamp(CurrentIndex, 0, ImageCount() - 1));
 
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
@@ -189,6 +191,42 @@ void TMainForm::BuildMenu()
     MQuit = AddItem(Popup, QStringLiteral("&Beenden"), QStringLiteral("Esc"), {Qt::Key_Escape}, &TMainForm::MQuitClick);
     for (QAction* item : {MList, MShowEXIF, MZoom, MShowStatus, MNiceText, MFullPath, MSelectedOnly, MQuality})
         item->setCheckable(true);
+    for (QMenu* menu : {Popup, MSelectModify, MOperations})
+        menu->installEventFilter(this);
+}
+
+namespace {
+
+// Whether `key` is the access letter of an item of `menu` ("s" for "Au&sgewählt"), which the
+// open menu answers itself: it picks the item and closes.
+bool IsAccessLetter(const QMenu& menu, const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers chordKeys = Qt::ControlModifier | Qt::MetaModifier;
+    if ((key.modifiers() & chordKeys) || key.text().size() != 1 || !key.text().at(0).isLetterOrNumber())
+        return false;
+    const QChar letter = key.text().at(0).toUpper();
+    const QList<QAction*> items = menu.actions();
+    return std::any_of(items.begin(), items.end(), [letter](const QAction* item) {
+        const QKeySequence access = QKeySequence::mnemonic(item->text());
+        return item->isVisible() && !access.isEmpty() && access[0].key() == Qt::Key(letter.unicode());
+    });
+}
+
+}  // namespace
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // The window's keys work while its menu is open (its shortcuts count the menu as part of
+    // the window), but a letter that picks an item of the open menu is the menu's: without
+    // this, S there would switch the status line instead of picking "Au&sgewählt".
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && IsAccessLetter(*menu, *static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool TMainForm::event(QEvent* e)
@@ -288,7 +326,7 @@ void TMainForm::EraseEntry(int index)
 void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 {
     imagelist::ModifySelection(Images, keepMarked, markUnmarked);
-    update();
+    RequestRepaint();
     emit RowsRestyled();
 }
 
@@ -298,15 +336,19 @@ void TMainForm::GoToImage(int index)
 {
     // Whatever a burst of keys left waiting, this picture comes now.
     WaitingForPicture = false;
+    DroppedSinceShown = false;
+    RenderingIndex = -1;
     if (Images.empty()) {
+        ShownIndex = -1;
         RenderImage(QString());
-        repaint();
+        RepaintNow();
         return;
     }
     CurrentIndex = std::clamp(index, 0, ImageCount() - 1);
     RenderImage(Images[CurrentIndex].FullPath());
+    ShownIndex = CurrentIndex;
     emit CurrentRowChanged(CurrentIndex);
-    repaint();
+    RepaintNow();
     PrefetchNext();
 }
 
@@ -314,7 +356,7 @@ void TMainForm::PrefetchNext()
 {
     // Nothing to poll for until a key steps onto a picture that is not ready yet.
     if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly))
-        Ahead->Start(Images[*next].FullPath(), DecodeModeNow(), ZoomToScreen, Logo, BackBuffer.size());
+        StartRender(*next);
 }
 
 int TMainForm::BackgroundRenders() const
@@ -327,12 +369,40 @@ viewer::DecodeMode TMainForm::DecodeModeNow() const
     return HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
 }
 
+void TMainForm::StartRender(int index)
+{
+    const int startedBefore = Ahead->RendersStarted();
+    Ahead->Start(Images[size_t(index)].FullPath(), DecodeModeNow(), ZoomToScreen, Logo,
+                 QSize(ScreenWidth, ScreenHeight));
+    // Asked again for the render that runs already: it keeps its start time.
+    if (Ahead->RendersStarted() != startedBefore || RenderingIndex != index)
+        RenderStartedAt = Clock.elapsed();
+    RenderingIndex = index;
+}
+
+bool TMainForm::RenderOnTheWay()
+{
+    if (RenderingIndex < 0 || RenderingIndex >= ImageCount() || RenderingIndex == ShownIndex)
+        return false;
+    // A picture behind the one on screen, or past the stepped-to one, would be a step back.
+    const bool between = ShownIndex < CurrentIndex ? ShownIndex < RenderingIndex && RenderingIndex <= CurrentIndex
+                                                   : CurrentIndex <= RenderingIndex && RenderingIndex < ShownIndex;
+    if (!between)
+        return false;
+    const QString path = Images[size_t(RenderingIndex)].FullPath();
+    return Ahead->Ready(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size()) || Ahead->Poll();
+}
+
 void TMainForm::StepToImage(int index)
 {
     if (Images.empty()) {
         GoToImage(index);
         return;
     }
+    const qint64 now = Clock.elapsed();
+    StepGapMs = now - LastStepAt;
+    LastStepAt = now;
+    PauseHandled = false;
     const int target = std::clamp(index, 0, ImageCount() - 1);
     if (Ahead->Ready(Images[target].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
         GoToImage(target);
@@ -343,7 +413,20 @@ void TMainForm::StepToImage(int index)
     CurrentFile = Images[target].FullPath();
     emit RenderedFileChanged();
     emit CurrentRowChanged(CurrentIndex);
+    if (target == ShownIndex) {
+        // Back onto the picture on screen: nothing to wait for.
+        WaitingForPicture = false;
+        RepaintNow();
+        PrefetchNext();
+        return;
+    }
     WaitingForPicture = true;
+    // The picture rendering now is shown when done if it lies on the way: held keys then see
+    // a picture about once per render, instead of each key abandoning the render under way.
+    if (RenderOnTheWay()) {
+        WaitingPoll->start();
+        return;
+    }
     // Keys that are already waiting come before this posted call, so a burst starts one
     // render, for the picture it ends on.
     if (!WaitingStartPosted) {
@@ -357,25 +440,85 @@ void TMainForm::StartWaitingPicture()
     WaitingStartPosted = false;
     if (!WaitingForPicture)
         return;
-    Ahead->Start(CurrentFile, DecodeModeNow(), ZoomToScreen, Logo, BackBuffer.size());
+    // A later key of the burst may have come back to a render that is under way.
+    if (!RenderOnTheWay())
+        StartRender(CurrentIndex);
     WaitingPoll->start();
+}
+
+qint64 TMainForm::KeyPauseMs() const
+{
+    // A key repeat and a bit: auto-repeated keys come at an even pace, so a key that is this
+    // late means the key was let go.
+    return std::clamp<qint64>(StepGapMs + StepGapMs / 4 + 5, 20, 150);
 }
 
 void TMainForm::PollWaitingPicture()
 {
     const bool busy = Ahead->Poll();
-    if (WaitingForPicture && Ahead->Ready(CurrentFile, DecodeModeNow(), ZoomToScreen, BackBuffer.size()))
-        ShowWaitingPicture();
-    else if (!busy && !WaitingForPicture)
-        WaitingPoll->stop();
+    if (!WaitingForPicture) {
+        if (!busy)
+            WaitingPoll->stop();
+        return;
+    }
+    const qint64 now = Clock.elapsed();
+    if (RenderingIndex >= 0 && RenderingIndex < ImageCount()
+        && Ahead->Ready(Images[size_t(RenderingIndex)].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+        RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
+        if (RenderingIndex == CurrentIndex)
+            ShowWaitingPicture();
+        else
+            ShowPictureOnTheWay();
+        return;
+    }
+    if (!busy) {
+        // Nothing renders for the wait (the render failed to start, or was taken elsewhere).
+        if (!WaitingStartPosted)
+            StartRender(CurrentIndex);
+        return;
+    }
+    if (RenderingIndex != CurrentIndex && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
+        PauseHandled = true;
+        KeysPaused();
+    }
+}
+
+void TMainForm::KeysPaused()
+{
+    // The keys have stopped while a picture on the way renders. Finishing it first is fine
+    // while the stepped-to one still ends within one and a half renders of the last key;
+    // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
+    // keys that only seem to have stopped cannot starve the screen.
+    if (RenderMs > 0 && RenderStartedAt + 2 * RenderMs <= LastStepAt + 3 * RenderMs / 2)
+        return;
+    if (DroppedSinceShown)
+        return;
+    DroppedSinceShown = true;
+    StartRender(CurrentIndex);
 }
 
 void TMainForm::ShowWaitingPicture()
 {
     WaitingForPicture = false;
     DrawPicture(CurrentFile);
-    repaint();
+    ShownIndex = CurrentIndex;
+    DroppedSinceShown = false;
+    RenderingIndex = -1;
+    RepaintNow();
     PrefetchNext();
+}
+
+void TMainForm::ShowPictureOnTheWay()
+{
+    const int index = RenderingIndex;
+    // A file changed while it rendered is passed by: rendering it here would stall the keys.
+    if (TakeRendered(Images[size_t(index)].FullPath())) {
+        ShownIndex = index;
+        DroppedSinceShown = false;
+        ShownStatusLine = viewer::StatusLine(Images[size_t(index)], index, CountText, FullPath, SizeText);
+        RepaintNow();
+    }
+    StartRender(CurrentIndex);
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -391,20 +534,26 @@ void TMainForm::RenderImage(const QString& path)
 
 void TMainForm::DrawPicture(const QString& path)
 {
-    const viewer::DecodeMode mode = DecodeModeNow();
-    if (std::optional<viewer::ScreenRender> ready = Ahead->Take(path, mode, ZoomToScreen, BackBuffer.size())) {
-        // An empty size text means the file showed the logo, which a render started before
-        // the logo was loaded could not draw.
-        if (ready->SizeText.isEmpty()) {
-            DrawLogo();
-            return;
-        }
-        BackBuffer = std::move(ready->Buffer);
-        SizeText = ready->SizeText;
+    if (TakeRendered(path))
         return;
-    }
     // Nothing rendered ahead for it, or the file changed while it was rendered.
-    SizeText = viewer::RenderScreenPicture(path, mode, ZoomToScreen, Logo, BackBuffer);
+    SizeText = viewer::RenderScreenPicture(path, DecodeModeNow(), ZoomToScreen, Logo, BackBuffer);
+}
+
+bool TMainForm::TakeRendered(const QString& path)
+{
+    std::optional<viewer::ScreenRender> ready = Ahead->Take(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size());
+    if (!ready)
+        return false;
+    // An empty size text means the file showed the logo, which a render started before the
+    // logo was loaded could not draw.
+    if (ready->SizeText.isEmpty()) {
+        DrawLogo();
+        return true;
+    }
+    BackBuffer = std::move(ready->Buffer);
+    SizeText = ready->SizeText;
+    return true;
 }
 
 void TMainForm::DrawLogo()
@@ -420,6 +569,16 @@ void TMainForm::paintEvent(QPaintEvent*)
 
 void TMainForm::FormPaint()
 {
+    // A message stays on screen until a command repaints: the paints of focus and activation
+    // changes, of exposure and of pictures on the way show it as it stands, or the answer to a
+    // dialog would vanish the moment the window got the keys back.
+    if (CommandPaintDue) {
+        CommandPaintDue = false;
+        ShownMessage.clear();
+    }
+    // A message waits for the picture it belongs under.
+    if (!StatusMessage.isEmpty() && !WaitingForPicture)
+        ShownMessage = std::exchange(StatusMessage, QString());
     QPainter painter(this);
     // One copy of the whole picture, 1:1 on the device pixels.
     painter.drawImage(QRectF(0, 0, ScreenWidth / PixelRatio, ScreenHeight / PixelRatio), BackBuffer);
@@ -427,18 +586,27 @@ void TMainForm::FormPaint()
         if (Images.empty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
         } else if (WaitingForPicture) {
-            // The picture on screen is still the one before the step: so is its line.
+            // The picture on screen is not yet the stepped-to one: its line stays.
             DrawStatusText(painter, 5, 3, ShownStatusLine);
         } else if (CurrentIndex >= 0 && CurrentIndex < ImageCount()) {
             ShownStatusLine = viewer::StatusLine(Images[CurrentIndex], CurrentIndex, CountText, FullPath, SizeText);
             DrawStatusText(painter, 5, 3, ShownStatusLine);
         }
     }
-    // A message waits for the picture it belongs under.
-    if (!StatusMessage.isEmpty() && !WaitingForPicture) {
-        DrawStatusText(painter, 5, MessageTop, StatusMessage);
-        StatusMessage.clear();
-    }
+    if (!ShownMessage.isEmpty())
+        DrawStatusText(painter, 5, MessageTop, ShownMessage);
+}
+
+void TMainForm::RequestRepaint()
+{
+    CommandPaintDue = true;
+    update();
+}
+
+void TMainForm::RepaintNow()
+{
+    CommandPaintDue = true;
+    repaint();
 }
 
 void TMainForm::DrawStatusText(QPainter& painter, int x, int y, const QString& text)
@@ -459,6 +627,11 @@ void TMainForm::DrawStatusText(QPainter& painter, int x, int y, const QString& t
 }
 
 // ---- Window events ----
+
+// The picture looks the same with the focus and without: no repaint when it comes or goes.
+void TMainForm::focusInEvent(QFocusEvent*) {}
+
+void TMainForm::focusOutEvent(QFocusEvent*) {}
 
 void TMainForm::showEvent(QShowEvent* e)
 {
@@ -526,7 +699,7 @@ void TMainForm::MPrevImageClick()
         StepToImage(*previous);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
-        update();
+        RequestRepaint();
     }
 }
 
@@ -537,7 +710,7 @@ void TMainForm::MNextImageClick()
         StepToImage(*next);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
-        update();
+        RequestRepaint();
     }
 }
 
@@ -602,7 +775,7 @@ void TMainForm::MSelectClick()
     if (Images.empty() || CurrentIndex < 0 || CurrentIndex >= ImageCount())
         return;
     Images[CurrentIndex].Selected = !Images[CurrentIndex].Selected;
-    update();
+    RequestRepaint();
     emit RowsRestyled();
 }
 
@@ -679,19 +852,19 @@ void TMainForm::MZoomClick()
 void TMainForm::MShowStatusClick()
 {
     ShowStatus = !ShowStatus;
-    update();
+    RequestRepaint();
 }
 
 void TMainForm::MNiceTextClick()
 {
     NiceText = !NiceText;
-    update();
+    RequestRepaint();
 }
 
 void TMainForm::MFullPathClick()
 {
     FullPath = !FullPath;
-    update();
+    RequestRepaint();
     emit RowsRestyled();
 }
 
@@ -710,7 +883,7 @@ void TMainForm::MQualityClick()
 
 void TMainForm::MRedrawClick()
 {
-    repaint();
+    RepaintNow();
 }
 
 void TMainForm::MQuitClick()

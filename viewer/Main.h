@@ -3,6 +3,7 @@
 #include "imagelist/ImageEntry.h"
 #include "viewer/ImageHost.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -75,7 +76,9 @@ public:
     void GoToImage(int index) override;
     // What a navigation key does: makes the step at once, but shows the picture only once it
     // is rendered, in the background, after the keys already waiting have made their steps.
-    // A picture rendered ahead shows at once.
+    // A picture rendered ahead shows at once. While the keys keep coming, one picture renders
+    // at a time and each is shown when done, then the newest step's: the screen keeps up with
+    // held keys about once per render.
     void StepToImage(int index);
     // True while a stepped-to picture is being rendered; the screen keeps the one before.
     [[nodiscard]] bool PictureWaiting() const { return WaitingForPicture; }
@@ -182,7 +185,10 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -194,6 +200,9 @@ private:
     void FormCreate(const QString& location);
     void FormPaint();
     void DrawStatusText(QPainter& painter, int x, int y, const QString& text);
+    // A command's repaint, later or at once: it takes the message on screen away.
+    void RequestRepaint();
+    void RepaintNow();
     void FormDropFiles(const QString& path);
     void FormClose();
     void BuildMenu();
@@ -202,9 +211,22 @@ private:
     // Starts rendering the image a further step in the same direction would show.
     void PrefetchNext();
     [[nodiscard]] viewer::DecodeMode DecodeModeNow() const;
+    // Renders entry `index` in the background, in place of whatever renders there now.
+    void StartRender(int index);
+    // Whether the background render is one a wait can use: for the stepped-to entry or one
+    // between the picture on screen and it, still running or done.
+    [[nodiscard]] bool RenderOnTheWay();
+    // Takes the finished background render of `path` into BackBuffer; false when there is
+    // none for it or its file changed meanwhile.
+    bool TakeRendered(const QString& path);
     void StartWaitingPicture();
     void PollWaitingPicture();
     void ShowWaitingPicture();
+    void ShowPictureOnTheWay();
+    // The keys have paused while a picture short of the stepped-to one renders.
+    void KeysPaused();
+    // How long without a key counts as the keys having stopped, in ms.
+    [[nodiscard]] qint64 KeyPauseMs() const;
 
     // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
     qreal PixelRatio = 1.0;
@@ -214,6 +236,20 @@ private:
     bool WaitingStartPosted = false;
     QTimer* WaitingPoll = nullptr;
     QString ShownStatusLine;  // the status line of the picture on screen
+    // The message on screen: every paint draws it, until a command repaints.
+    QString ShownMessage;
+    bool CommandPaintDue = false;
+
+    // The picture scheduling of held keys, times in ms on Clock.
+    QElapsedTimer Clock;
+    int ShownIndex = -1;      // the entry whose picture BackBuffer holds; -1: none (logo)
+    int RenderingIndex = -1;  // the entry the background render is for; -1: none
+    qint64 RenderStartedAt = 0;
+    qint64 RenderMs = 0;             // how long the last background render seen to end took; 0: unknown
+    qint64 LastStepAt = -100000;     // the last navigation key
+    qint64 StepGapMs = 0;            // between the last two navigation keys
+    bool PauseHandled = false;       // the pause after the last key was looked at
+    bool DroppedSinceShown = false;  // a render on the way was dropped since the last picture
 };
 
 // The one main window of the run; null until it is created.

@@ -71,7 +71,7 @@ bool TMainForm::ConfirmOperation(const QString& verb)
     if (confirmation.NamedIndex >= 0 && !Images[size_t(confirmation.NamedIndex)].Selected) {
         // With nothing marked, the named image becomes the marked one the command works on.
         Images[size_t(confirmation.NamedIndex)].Selected = true;
-        update();
+        RequestRepaint();
         emit RowsRestyled();
     }
     return true;
@@ -91,7 +91,7 @@ void TMainForm::TransferSelection(bool move)
     if (move && result.Done > 0)
         emit ListReplaced();
     StatusMessage = fileops::TransferMessage(result, move);
-    update();
+    RequestRepaint();
 }
 
 void TMainForm::RemoveSelected(bool deleteFiles)
@@ -141,5 +141,5 @@ void TMainForm::MSetFolderClick()
         return;
     TargetFolder = folder;
     StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(imagelist::ShownName(TargetFolder));
-    update();
+    RequestRepaint();
 }

@@ -1,5 +1,7 @@
 // Small helper for the end-to-end scripts: makes test JPEGs and reads pixels off the X screen.
 //   e2e_tool jpeg OUT.jpg W H R G B     writes a W x H JPEG of one colour
+//   e2e_tool photo OUT.jpg W H R G B    writes a W x H JPEG of that colour with fine noise over
+//                                       it, which decodes about as slowly as a camera photo
 //   e2e_tool heavyjpeg OUT.jpg W H      writes a few KB that declare a progressive W x H picture
 //                                       with hundreds of scans: a long decode
 //   e2e_tool pixel X Y [X Y ...]        prints "R G B" of each screen pixel, one line each
@@ -15,6 +17,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,19 @@ int main(int argc, char** argv)
         const QByteArray jpeg = testsupport::MakeSolidJpeg(
             std::atoi(argv[3]), std::atoi(argv[4]), QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
         return testsupport::WriteFile(QString::fromLocal8Bit(argv[2]), jpeg) ? 0 : 1;
+    }
+    if (argc >= 8 && std::strcmp(argv[1], "photo") == 0) {
+        QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_RGB888);
+        const int rgb[3] = {std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+        quint32 noise = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            uchar* line = image.scanLine(y);
+            for (int x = 0; x < 3 * image.width(); ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                line[x] = uchar(std::clamp(rgb[x % 3] + int(noise >> 26) - 32, 0, 255));
+            }
+        }
+        return testsupport::WriteFile(QString::fromLocal8Bit(argv[2]), testsupport::MakeJpeg(image)) ? 0 : 1;
     }
     if (argc >= 5 && std::strcmp(argv[1], "heavyjpeg") == 0) {
         QByteArray jpeg = testsupport::MakeSolidJpeg(64, 64, Qt::green, {testsupport::JpegKind::Rgb, 90, true});
@@ -71,6 +87,6 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr,
-                 "usage: e2e_tool jpeg OUT W H R G B | pixel X Y ... | shot OUT.png | count X Y W H R G B TOL\n");
+                 "usage: e2e_tool jpeg|photo OUT W H R G B | pixel X Y ... | shot OUT.png | count X Y W H R G B TOL\n");
     return 2;
 }

@@ -5,9 +5,10 @@
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
+#include "viewer/WindowKeys.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
-
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -43,6 +44,20 @@ private:
     }
 
     static QRgb Centre(const TMainForm& form) { return form.BackBuffer.pixel(512, 384); }
+
+    // What the window shows, read back without painting.
+    static QImage Screen(const TMainForm& form) { return form.screen()->grabWindow(form.winId()).toImage(); }
+
+    // Whether white text stands in the message line at the bottom.
+    static bool MessageShown(const TMainForm& form)
+    {
+        const QImage shown = Screen(form);
+        for (int y = form.MessageTop; y < form.MessageTop + 14; ++y)
+            for (int x = 5; x < 200; ++x)
+                if (shown.pixel(x, y) == qRgb(255, 255, 255))
+                    return true;
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -231,14 +246,7 @@ private slots:
     {
         auto form = Open(Folder);
         // The message is painted by the render's own repaint, at once, and then gone.
-        auto messageLineHasText = [&form] {
-            const QImage shown = form->screen()->grabWindow(form->winId()).toImage();
-            for (int y = form->MessageTop; y < form->MessageTop + 14; ++y)
-                for (int x = 5; x < 200; ++x)
-                    if (shown.pixel(x, y) == qRgb(255, 255, 255))
-                        return true;
-            return false;
-        };
+        auto messageLineHasText = [&form] { return MessageShown(*form); };
         QVERIFY(!messageLineHasText());
         form->CurrentFile.clear();
         QTest::keyClick(form.get(), Qt::Key_Q);
@@ -305,6 +313,117 @@ private slots:
         form->GoToImage(4);
         QCOMPARE(form->BackBuffer, shown);
         QCOMPARE(form->SizeText, sizeText);
+    }
+
+    // The answer to a question box stays on screen once the window has the keys back, through
+    // every paint nobody asked for; the next command's repaint takes it away.
+    void resultMessageOutlivesTheQuestionBoxUntilTheNextCommand()
+    {
+        QTemporaryDir target;
+        auto form = Open(Folder, true);
+        form->TargetFolder = target.path() + u'/';
+        testsupport::OnModal([](QWidget* box) {
+            // Answered once it has the keys, as a user would.
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(form.get(), Qt::Key_F5);
+        QVERIFY(QFile::exists(target.filePath("1.jpg")));
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(MessageShown(*form));
+        const QImage shown = Screen(*form);
+
+        // Another window takes the keys and gives them back; the window system asks for a paint.
+        ListForm->show();
+        ListForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ListForm));
+        QCoreApplication::processEvents();
+        ListForm->hide();
+        TakeKeyboardFocus(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::processEvents();
+        form->update();
+        QCoreApplication::processEvents();
+        // Still there, drawn once: the screen is exactly as it was.
+        QCOMPARE(Screen(*form), shown);
+
+        QTest::keyClick(form.get(), Qt::Key_R);
+        QVERIFY(!MessageShown(*form));
+        // Gone for good: it does not come back with the next focus change.
+        form->update();
+        QCoreApplication::processEvents();
+        QVERIFY(!MessageShown(*form));
+    }
+
+    // With the menu open, a letter picks the item it is the access letter of and closes the
+    // menu, although the window has a key of the same letter; Page Down still steps.
+    void accessLettersInTheOpenMenuPickTheirItems()
+    {
+        auto form = Open(Folder, true);
+        struct Case {
+            Qt::Key key;
+            bool marked, status, niceText, selectedOnly;
+            QMenu* open;  // the menu open afterwards, or none
+        };
+        // clang-format off
+        const Case cases[] = {
+            {Qt::Key_S, true, true, true, false, nullptr},                 // "Au&sgewählt", not S: status
+            {Qt::Key_T, true, false, true, false, nullptr},                // "S&tatus anzeigen", not T
+            {Qt::Key_R, true, false, false, false, nullptr},               // "Status t&ransparent anzeigen"
+            {Qt::Key_O, true, false, false, false, form->MOperations},     // "Auswahl-&Operationen", not O
+            {Qt::Key_PageDown, true, false, false, false, form->Popup},    // not a letter: the window's key
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            const QString row = QKeySequence(c.key).toString();
+            form->Popup->popup(form->mapToGlobal(QPoint(100, 100)));
+            QVERIFY(QTest::qWaitForWindowExposed(form->Popup));
+            QTest::keyClick(QApplication::activePopupWidget(), c.key);
+            QVERIFY2(form->Images[0].Selected == c.marked, qPrintable(row));
+            QVERIFY2(form->ShowStatus == c.status, qPrintable(row));
+            QVERIFY2(form->NiceText == c.niceText, qPrintable(row));
+            QVERIFY2(form->SelectedOnly == c.selectedOnly, qPrintable(row));
+            QTRY_VERIFY2(QApplication::activePopupWidget() == c.open, qPrintable(row));
+            while (QWidget* menu = QApplication::activePopupWidget())
+                menu->close();
+        }
+        QCOMPARE(form->CurrentIndex, 1);
+        QVERIFY(form->isVisible());
+    }
+
+    // Page Down held down: while the keys keep coming, the pictures on the way are shown one
+    // render after the other, instead of every key abandoning the render under way.
+    void heldPageDownKeepsPicturesComing()
+    {
+        QTemporaryDir dir;
+        // Large enough that a render takes several key repeats.
+        const QByteArray photo = testsupport::MakeSolidJpeg(6000, 4000, Qt::darkCyan);
+        constexpr int Count = 60;
+        for (int i = 0; i < Count; ++i)
+            QVERIFY(testsupport::WriteFile(dir.filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QChar('0'))), photo));
+        auto form = Open(dir.path());
+        QTRY_VERIFY(!form->PictureWaiting());
+        QSet<qint64> pictures{form->BackBuffer.cacheKey()};
+        QElapsedTimer held;
+        QTimer repeat;
+        repeat.setInterval(10);
+        connect(&repeat, &QTimer::timeout, form.get(), [&] {
+            pictures.insert(form->BackBuffer.cacheKey());
+            if (held.elapsed() > 800 || form->CurrentIndex == Count - 1)
+                repeat.stop();
+            else
+                QTest::keyClick(form.get(), Qt::Key_PageDown);
+        });
+        held.start();
+        repeat.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 20000);
+        // The first picture, the one rendered ahead of the first key, and more on the way.
+        QVERIFY2(pictures.size() >= 4, qPrintable(QString::number(pictures.size())));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->PictureWaiting(), 10000);
+        const QImage last = form->BackBuffer;
+        form->GoToImage(form->CurrentIndex);
+        QCOMPARE(form->BackBuffer, last);
     }
 
     void goToImageClampsTheIndex()

@@ -270,8 +270,9 @@ private slots:
                                     << Change([](Snapshot& s) { s.Marked = true; });
         QTest::addRow("menu PageDown") << menu << 1 << QKeyCombination(Qt::Key_PageDown) << u"&Nächstes Bild"_qs
                                        << QString() << current(2);
-        QTest::addRow("menu Z") << menu << 1 << QKeyCombination(Qt::Key_Z) << u"Auf Bildschirm &zoomen"_qs << QString()
-                                << Change([](Snapshot& s) { s.Zoom = false; });
+        // A letter in the open menu is the menu's: Z is the access letter of "Auf Bildschirm
+        // &zoomen" and of "Neu&zeichnen", so it selects the first of the two and runs neither.
+        QTest::addRow("menu Z") << menu << 1 << QKeyCombination(Qt::Key_Z) << QString() << QString() << nothing;
         QTest::addRow("menu Ctrl+A") << menu << 1 << QKeyCombination(Qt::CTRL | Qt::Key_A) << u"&Alle auswählen"_qs
                                      << QString() << Change([](Snapshot& s) { s.Marked = true; });
     }

@@ -628,10 +628,19 @@ void TMainForm::DrawStatusText(QPainter& painter, int x, int y, const QString& t
 
 // ---- Window events ----
 
-// The picture looks the same with the focus and without: no repaint when it comes or goes.
-void TMainForm::focusInEvent(QFocusEvent*) {}
+// The picture looks the same with the focus and without, yet a focus change must still paint
+// a frame: a Wayland compositor takes a new activation state as applied only with the window's
+// next frame. Without one, weston never saw the window lose the activation to a tool window
+// and so, once that window closed, gave the keys back to no one. The paint keeps the message.
+void TMainForm::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+}
 
-void TMainForm::focusOutEvent(QFocusEvent*) {}
+void TMainForm::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+}
 
 void TMainForm::showEvent(QShowEvent* e)
 {

@@ -14,6 +14,12 @@ FileJob::FileJob(int filesTotal, qint64 bytesTotal)
     State.BytesTotal = bytesTotal;
 }
 
+void FileJob::SetBytesTotal(qint64 bytes)
+{
+    const std::lock_guard guard(Lock);
+    State.BytesTotal = bytes;
+}
+
 void FileJob::StartFile(const QString& name)
 {
     const std::lock_guard guard(Lock);
@@ -176,14 +182,29 @@ qint64 MarkedBytes(const std::vector<imagelist::ImageEntry>& images)
     return total;
 }
 
+namespace {
+
+// Once the job is cancelled no new name appears: the rename that would give the copy (or the
+// moved file) its name is the last moment to give up.
+imagelist::DiskSteps GuardedSteps(FileJob& job, const imagelist::DiskSteps& steps)
+{
+    imagelist::DiskSteps guarded = steps;
+    guarded.Rename = [&job, rename = steps.Rename](const QString& from, const QString& to) {
+        return job.Cancelled() ? imagelist::RenameResult::Failed : rename(from, to);
+    };
+    return guarded;
+}
+
+}  // namespace
+
 bool CopyWithProgress(const QString& from, const QString& to, FileJob& job, const imagelist::DiskSteps& steps)
 {
-    return CopyOneFile(from, to, steps, [&job](qint64 bytes) { return job.AddBytes(bytes); });
+    return CopyOneFile(from, to, GuardedSteps(job, steps), [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
 bool MoveWithProgress(const QString& from, const QString& to, FileJob& job, const imagelist::DiskSteps& steps)
 {
-    return MoveOneFile(from, to, steps, [&job](qint64 bytes) { return job.AddBytes(bytes); });
+    return MoveOneFile(from, to, GuardedSteps(job, steps), [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
 TransferHooks RealJobTransferHooks(FileJob& job)
@@ -198,13 +219,8 @@ imagelist::ListWriteResult SaveListJob(FileJob& job, const QString& listPath,
                                        const std::vector<imagelist::ImageEntry>& images,
                                        const imagelist::DiskSteps& steps)
 {
-    imagelist::DiskSteps guarded = steps;
-    // The last moment to give up: before the new list takes the old one's name.
-    guarded.Rename = [&job, rename = steps.Rename](const QString& from, const QString& to) {
-        return job.Cancelled() ? imagelist::RenameResult::Failed : rename(from, to);
-    };
     job.StartFile(imagelist::SplitFolderAndName(listPath).Name);
-    return imagelist::WriteListFile(listPath, images, imagelist::HostStyle, guarded);
+    return imagelist::WriteListFile(listPath, images, imagelist::HostStyle, GuardedSteps(job, steps));
 }
 
 }  // namespace fileops

@@ -43,6 +43,7 @@ public:
     FileJob(int filesTotal, qint64 bytesTotal);
 
     // ---- the worker's side
+    void SetBytesTotal(qint64 bytes);
     void StartFile(const QString& name);
     // Adds bytes moved of the file in flight; false once the job is cancelled.
     bool AddBytes(qint64 bytes);

@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,9 +112,18 @@ protected:
             return false;
         if (!widget && watched->isWindowType())
             return false;  // the QWindow passes the event on to its widget, which is judged then
+        // No shortcut of another window may fire: taking the override makes the key come as a
+        // plain key press, which is dropped below.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
         // Esc pressed before the window appeared, or where no window manager gives it the
         // keyboard, still means Abbrechen.
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        const bool esc = (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                         || (event->type() == QEvent::Shortcut
+                             && static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape));
+        if (esc)
             Window.reject();
         return true;
     }

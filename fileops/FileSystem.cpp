@@ -21,16 +21,48 @@ bool WriteAtomically(QIODevice& source, const QString& to)
     return imagelist::WriteDurably(source, to);
 }
 
-bool CopyOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
+namespace {
+
+// A file read through a counter that can stop the read: a refused piece is a read error, so
+// the durable write fails and removes its partial file.
+class CountedSource : public QIODevice {
+public:
+    CountedSource(QFile& file, const ByteCounter& onBytes) : File(file), OnBytes(onBytes) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return File.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = File.read(data, maxSize);
+        if (got > 0 && !OnBytes(got))
+            return -1;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& File;
+    const ByteCounter& OnBytes;
+};
+
+}  // namespace
+
+bool CopyOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps, const ByteCounter& onBytes)
 {
     QFile source;
     if (!imagelist::OpenRegularFile(from, source))
         return false;
     // The copy keeps the source's permissions, as a copy usually does.
-    return imagelist::WriteDurably(source, to, steps, from);
+    if (!onBytes)
+        return imagelist::WriteDurably(source, to, steps, from);
+    CountedSource counted(source, onBytes);
+    if (!counted.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    return imagelist::WriteDurably(counted, to, steps, from);
 }
 
-bool MoveOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
+bool MoveOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps, const ByteCounter& onBytes)
 {
     if (!imagelist::IsFileOnDisk(from))
         return false;
@@ -56,7 +88,7 @@ bool MoveOneFile(const QString& from, const QString& to, const imagelist::DiskSt
     // go after all, a copy under a new name goes again, so the failed move leaves no second
     // file; one that replaced a file stays, since the replaced content is gone anyway.
     const bool targetExisted = imagelist::StatOnDisk(to).Kind != imagelist::DiskKind::None;
-    if (!CopyOneFile(from, to, steps))
+    if (!CopyOneFile(from, to, steps, onBytes))
         return false;
     if (!steps.Remove(from)) {
         if (!targetExisted)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 // The real file-system calls of the file commands. No call ever deletes or truncates an
@@ -24,8 +26,12 @@ namespace fileops {
 
 // Copies `from` to `to`, replacing a file there only once the copy is complete and synced to
 // the disk; the target folder is synced after the rename.
+// `onBytes`, when given, hears of every piece read; when it returns false the copy stops
+// and fails as above.
+using ByteCounter = std::function<bool(qint64 bytes)>;
 [[nodiscard]] bool CopyOneFile(const QString& from, const QString& to,
-                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
+                               const ByteCounter& onBytes = {});
 
 // Renames `from` to `to`, replacing a file there in one step, and syncs the folders. Only
 // where renaming cannot work because the target is on another file system is the file
@@ -33,7 +39,8 @@ namespace fileops {
 // failed rename fails with no copy made. True only when the file is at `to` and gone from
 // `from`.
 [[nodiscard]] bool MoveOneFile(const QString& from, const QString& to,
-                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
+                               const ByteCounter& onBytes = {});
 
 // Deletes the file for good, no recycle bin.
 [[nodiscard]] bool DeleteOneFile(const QString& path);

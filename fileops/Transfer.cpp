@@ -45,18 +45,31 @@ TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const 
                               const TransferHooks& hooks)
 {
     TransferResult result;
+    const auto finished = [&hooks](int index, FileOutcome outcome, const QString& name) {
+        if (hooks.Finished)
+            hooks.Finished(index, outcome, name);
+    };
+    const auto cancelled = [&hooks] { return hooks.Cancelled && hooks.Cancelled(); };
     for (int i = 0; i < std::ssize(images); ++i) {
         if (!images[size_t(i)].Selected)
             continue;
+        if (cancelled())
+            break;
         const QString source = images[size_t(i)].FullPath();
         Destination dest{images[size_t(i)].Name, targetFolder + images[size_t(i)].Name};
         const Settled settled = SettleName(i, source, targetFolder, hooks, dest);
         if (settled == Settled::Cancel)
             break;
-        if (settled == Settled::Skip)
+        if (settled == Settled::Skip) {
+            finished(i, FileOutcome::Skipped, dest.Name);
             continue;
+        }
         if (!(move ? hooks.Move(source, dest.Path) : hooks.Copy(source, dest.Path))) {
+            // A file given up on the user's word was neither copied nor refused.
+            if (cancelled())
+                break;
             ++result.Failed;
+            finished(i, FileOutcome::Failed, dest.Name);
             continue;
         }
         ++result.Done;
@@ -64,6 +77,7 @@ TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const 
             images[size_t(i)].Folder = targetFolder;
             images[size_t(i)].Name = dest.Name;
         }
+        finished(i, FileOutcome::Done, dest.Name);
     }
     return result;
 }

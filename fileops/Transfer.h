@@ -14,6 +14,9 @@ namespace fileops {
 // How the user settled one name conflict in the target folder.
 enum class ConflictAnswer { UseName, Skip, Cancel };
 
+// What became of one marked file of a copy, move or delete.
+enum class FileOutcome { Done, Failed, Skipped };
+
 struct ConflictReply {
     ConflictAnswer Answer = ConflictAnswer::Skip;
     QString Name;            // with UseName: the name to write in the target folder
@@ -31,6 +34,11 @@ struct TransferHooks {
     std::function<ConflictReply(int index, const QString& name)> AskOnConflict;
     // Each returns true only when the file arrived complete at `to`.
     std::function<bool(const QString&from, const QString&to)> Copy, Move;
+    // Optional. Asked before each marked file and after a copy or move that failed: once it
+    // is true the run ends, and a file that failed because of it counts nowhere.
+    std::function<bool()> Cancelled;
+    // Optional. Told what became of the marked entry `index`, and its name in the target folder.
+    std::function<void(int index, FileOutcome outcome, const QString& targetName)> Finished;
 };
 
 struct TransferResult {

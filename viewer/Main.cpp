@@ -1,5 +1,7 @@
 #include "viewer/Main.h"
 
+#include "fileops/Job.h"
+#include "fileops/JobWindow.h"
 #include "imagelist/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
@@ -252,15 +254,28 @@ void TMainForm::PopupPopup()
     MQuality->setChecked(HighQuality);
 }
 
+namespace {
+
+void ShowError(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    ExecModal(box);
+}
+
+}  // namespace
+
 // ---- Image list ----
 
 void TMainForm::OpenLocation(const QString& path)
 {
-    CurrentIndex = 0;
     const imagelist::Location location = imagelist::ResolveLocation(path);
     if (!location.ListFileName.isEmpty()) {
-        ReadListFile(location.Folder, location.ListFileName);
+        if (!ReadListFile(location.Folder, location.ListFileName))
+            return;
+        CurrentIndex = 0;
     } else {
+        CurrentIndex = 0;
         ScanFolder(location.Folder);
         CurrentIndex = imagelist::IndexOfWanted(Images, location.Wanted);
     }
@@ -277,14 +292,27 @@ void TMainForm::ScanFolder(const QString& folder)
         SortAndInstall(std::move(entries));
 }
 
-void TMainForm::ReadListFile(const QString& folder, const QString& fileName)
+bool TMainForm::ReadListFile(const QString& folder, const QString& fileName)
 {
-    std::optional<std::vector<imagelist::ImageEntry>> entries = imagelist::ReadListFile(folder + fileName);
-    if (!entries) {
-        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
-        return;
+    // Read on a worker: a list on a share that never answers must not hold the window.
+    using Entries = std::optional<std::vector<imagelist::ImageEntry>>;
+    const auto read = std::make_shared<Entries>();
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    fileops::StartDetached(job, [read, folder, fileName](fileops::FileJob& j) {
+        j.StartFile(fileName);
+        *read = imagelist::ReadListFile(folder + fileName);
+    });
+    if (fileops::FollowJob(this, *job, QStringLiteral("Liste lesen"), {}) == fileops::JobEnd::Abandoned) {
+        // The worker may still write into `read` one day; only it and nobody else.
+        ShowError(this, QStringLiteral("Fehler beim Lesen der Listendatei!"));
+        return false;
     }
-    Images = std::move(*entries);
+    if (!*read) {
+        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
+        return true;
+    }
+    Images = std::move(**read);
+    return true;
 }
 
 void TMainForm::SortAndInstall(std::vector<imagelist::ImageEntry> entries)
@@ -803,17 +831,6 @@ void TMainForm::MSelectInvertClick()
     ModifySelection(false, true);
 }
 
-namespace {
-
-void ShowError(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    ExecModal(box);
-}
-
-}  // namespace
-
 void TMainForm::MSelSaveClick()
 {
     const bool anyMarked = std::any_of(Images.begin(), Images.end(), [](const auto& e) { return e.Selected; });
@@ -839,17 +856,26 @@ void TMainForm::MSelSaveClick()
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
     const std::optional<QString> path = imagelist::PathFromQt(SaveListDlg->selectedFiles().first());
-    const imagelist::ListWriteResult written =
-        path ? imagelist::WriteListFile(imagelist::ToHostPath(*path), Images) : imagelist::ListWriteResult{};
-    if (!written)
+    if (!path) {
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
-    else if (written.LeftOut > 0)
+        return;
+    }
+    // Written on a worker. Abbrechen before the new list takes the name leaves the old file
+    // as it was; a worker stuck on a dead share is left behind and the save counts as failed.
+    const auto written = std::make_shared<imagelist::ListWriteResult>();
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    fileops::StartDetached(job, [written, listPath = imagelist::ToHostPath(*path), images = Images](
+                                    fileops::FileJob& j) { *written = fileops::SaveListJob(j, listPath, images); });
+    if (fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {}) == fileops::JobEnd::Abandoned
+        || !*written)
+        ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
+    else if (written->LeftOut > 0)
         // A line of the list cannot hold a line break (or TAB "#", Ctrl+Z): such a name would
         // read back as another file, so it is left out, and the user must know.
         ShowError(this, QStringLiteral("%1 Bilder konnten nicht in die Liste aufgenommen werden: ihr Name enthält "
                                        "einen Zeilenumbruch oder andere Zeichen, die eine Listendatei nicht "
                                        "fassen kann.")
-                            .arg(written.LeftOut));
+                            .arg(written->LeftOut));
 }
 
 void TMainForm::MZoomClick()

@@ -59,6 +59,7 @@ public:
     QString CurrentFile;
 
     [[nodiscard]] int ImageCount() const { return int(Images.size()); }
+    [[nodiscard]] int MarkedCount() const;
 
     // The windows this one shows and checks; handed over by CreateWindows, null in tests
     // that build the main window alone.
@@ -94,7 +95,8 @@ public:
     // display anything (callers follow with GoToImage(CurrentIndex)).
     void OpenLocation(const QString& path);
     void ScanFolder(const QString& folder);
-    void ReadListFile(const QString& folder, const QString& fileName);
+    // False when the read was given up on: the list stays as it was.
+    bool ReadListFile(const QString& folder, const QString& fileName);
     // Sorts the entries by upper-cased name and makes them the list; rebuilds CountText.
     void SortAndInstall(std::vector<imagelist::ImageEntry> entries);
     // Makes `images` the list as they stand, sets CurrentIndex, rebuilds CountText and

@@ -1,6 +1,8 @@
 #include "viewer/Main.h"
 
 #include "fileops/FileSystem.h"
+#include "fileops/Job.h"
+#include "fileops/JobWindow.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
 #include "fileops/Transfer.h"
@@ -77,32 +79,73 @@ bool TMainForm::ConfirmOperation(const QString& verb)
     return true;
 }
 
+int TMainForm::MarkedCount() const
+{
+    return int(std::count_if(Images.begin(), Images.end(), [](const auto& e) { return e.Selected; }));
+}
+
 void TMainForm::TransferSelection(bool move)
 {
-    fileops::TransferHooks hooks = fileops::RealTransferHooks();
-    hooks.AskOnConflict = [this](int index, const QString& name) {
+    // The worker has a list of its own: one abandoned on a dead share never touches ours.
+    const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
+    fileops::StartDetached(job, [images = Images, target = TargetFolder, move](fileops::FileJob& j) {
+        j.SetBytesTotal(fileops::MarkedBytes(images));
+        fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j));
+    });
+    const auto ask = [this](int index, const QString& name) {
         // The image in question stays on screen behind the dialog.
         GoToImage(index);
         const imagelist::ImageEntry& entry = Images[size_t(index)];
         return AskOnConflict(entry.Folder, entry.Name, name);
     };
-    const fileops::TransferResult result = fileops::TransferMarked(Images, TargetFolder, move, hooks);
-    // Moved entries now name their new place.
-    if (move && result.Done > 0)
+    (void)fileops::FollowJob(this, *job, move ? QStringLiteral("Verschieben") : QStringLiteral("Kopieren"), ask);
+    // What the worker recorded is what happened, also when it was abandoned in a file.
+    const std::vector<fileops::FileRecord> records = job->Records();
+    bool anyMoved = false;
+    for (const fileops::FileRecord& record : records) {
+        if (record.NewName.isEmpty() || record.Index < 0 || record.Index >= ImageCount())
+            continue;
+        // Moved entries now name their new place.
+        Images[size_t(record.Index)].Folder = record.NewFolder;
+        Images[size_t(record.Index)].Name = record.NewName;
+        anyMoved = true;
+    }
+    if (anyMoved)
         emit ListReplaced();
-    StatusMessage = fileops::TransferMessage(result, move);
+    StatusMessage = fileops::TransferMessage(fileops::CountRecords(records), move);
     RequestRepaint();
 }
 
 void TMainForm::RemoveSelected(bool deleteFiles)
 {
-    std::function<bool(const QString&)> deleteFile;
-    if (deleteFiles)
-        deleteFile = fileops::DeleteOneFile;
-    fileops::RemoveResult result = fileops::RemoveMarked(std::move(Images), CurrentIndex, deleteFile);
+    std::vector<imagelist::ImageEntry> images = Images;
+    // The marks of the entries that stay, in order: a cancelled delete keeps the entries whose
+    // files it never reached, still marked.
+    std::vector<bool> keptMarks;
+    if (deleteFiles) {
+        const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
+        fileops::StartDetached(
+            job, [images](fileops::FileJob& j) { fileops::RunDelete(j, images, fileops::DeleteOneFile); });
+        (void)fileops::FollowJob(this, *job, QStringLiteral("Löschen"), {});
+        std::vector<bool> reached(images.size(), false);
+        for (const fileops::FileRecord& record : job->Records()) {
+            if (record.Index >= 0 && record.Index < std::ssize(images))
+                reached[size_t(record.Index)] = true;
+        }
+        for (size_t i = 0; i < images.size(); ++i) {
+            if (images[i].Selected && !reached[i]) {
+                images[i].Selected = false;
+                keptMarks.push_back(true);
+            } else if (!images[i].Selected) {
+                keptMarks.push_back(false);
+            }
+        }
+        StatusMessage = fileops::DeleteMessage(fileops::CountRecords(job->Records()).Done);
+    }
+    fileops::RemoveResult result = fileops::RemoveMarked(std::move(images), CurrentIndex, {});
+    for (size_t i = 0; i < keptMarks.size() && i < result.Images.size(); ++i)
+        result.Images[i].Selected = keptMarks[i];
     InstallList(std::move(result.Images), result.CurrentIndex);
-    if (deleteFiles)
-        StatusMessage = fileops::DeleteMessage(result.Deleted);
     GoToImage(CurrentIndex);
 }
 

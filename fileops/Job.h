@@ -1,0 +1,121 @@
+#pragma once
+
+#include "fileops/Transfer.h"
+#include "imagelist/DurableFile.h"
+#include "imagelist/ImageEntry.h"
+#include "imagelist/ListFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// File jobs (copy, move, delete, list save and list reading) run on a worker thread of their
+// own, so that a slow or dead share never holds the windows. The window follows a job through
+// its progress, answers its questions and may cancel it; a worker that is stuck in a call
+// that never returns is abandoned, never waited for.
+namespace fileops {
+
+struct JobProgress {
+    int FilesDone = 0;  // files finished, whatever came of them
+    int FilesTotal = 0;
+    QString CurrentName;  // the file in flight (lossless form), empty between files
+    qint64 BytesDone = 0;
+    qint64 BytesTotal = 0;
+};
+
+struct FileRecord {
+    int Index = -1;  // the entry of the list the job was given
+    FileOutcome Outcome = FileOutcome::Skipped;
+    QString NewFolder, NewName;  // a move that arrived: the file's new place
+};
+
+// The state one job shares between its worker and the window. It lives as long as either
+// holds it, so an abandoned worker that comes back one day writes into it harmlessly.
+class FileJob {
+public:
+    FileJob(int filesTotal, qint64 bytesTotal);
+
+    // ---- the worker's side
+    void SetBytesTotal(qint64 bytes);
+    void StartFile(const QString& name);
+    // Adds bytes moved of the file in flight; false once the job is cancelled.
+    bool AddBytes(qint64 bytes);
+    void Record(const FileRecord& record);
+    [[nodiscard]] bool Cancelled() const { return CancelFlag.load(); }
+    // Puts a name conflict to the window and waits for the answer; Cancel when the job is
+    // cancelled meanwhile.
+    ConflictReply Ask(int index, const QString& name);
+    void Finish();
+
+    // ---- the window's side
+    void Cancel();
+    [[nodiscard]] bool IsFinished() const;
+    // Waits at most `timeout` for the worker to end; true when it has.
+    bool WaitFinished(std::chrono::milliseconds timeout) const;
+    [[nodiscard]] JobProgress Progress() const;
+    [[nodiscard]] std::vector<FileRecord> Records() const;
+    struct Question {
+        int Index = -1;
+        QString Name;
+    };
+    [[nodiscard]] std::optional<Question> PendingQuestion() const;
+    void Answer(const ConflictReply& reply);
+
+private:
+    std::atomic<bool> CancelFlag{false};
+    mutable std::mutex Lock;
+    mutable std::condition_variable Changed;
+    JobProgress State;
+    std::vector<FileRecord> Done;
+    std::optional<Question> Asked;
+    std::optional<ConflictReply> Reply;
+    bool Finished = false;
+};
+
+// Starts `work` on a detached thread that holds the job until it ends, and marks the job
+// finished then.
+void StartDetached(const std::shared_ptr<FileJob>& job, std::function<void(FileJob&)> work);
+
+// The counts of a transfer or delete job from what it recorded: files that were done or
+// failed; a file the user cancelled in flight counts nowhere.
+[[nodiscard]] TransferResult CountRecords(const std::vector<FileRecord>& records);
+
+// The copy or move of the marked entries of `images` (the job's own copy) into targetFolder
+// as TransferMarked does it, every file recorded and the conflicts asked through the job.
+// `fileSystem` is RealTransferHooks() but for tests; its Copy and Move are wrapped so that the
+// job sees which file is in flight.
+void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const QString& targetFolder, bool move,
+                 TransferHooks fileSystem);
+
+// Deletes the files of the marked entries, recording each; stops before the next file once
+// cancelled.
+void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
+               const std::function<bool(const QString& path)>& deleteFile);
+
+// The bytes of all marked files that exist (for the progress bar); a file whose size cannot
+// be read counts 0. Runs on the worker like every other call on the user's files.
+[[nodiscard]] qint64 MarkedBytes(const std::vector<imagelist::ImageEntry>& images);
+
+// CopyOneFile and MoveOneFile with the bytes reported to the job and the copy stopped (and
+// its partial file removed) once the job is cancelled; a move's source then stays.
+// RealJobTransferHooks() are RealTransferHooks() with these.
+[[nodiscard]] bool CopyWithProgress(const QString& from, const QString& to, FileJob& job,
+                                    const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+[[nodiscard]] bool MoveWithProgress(const QString& from, const QString& to, FileJob& job,
+                                    const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+[[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job);
+
+// The list file written as WriteListFile does it; a job cancelled before the new file takes
+// the name leaves the old one as it was.
+[[nodiscard]] imagelist::ListWriteResult SaveListJob(FileJob& job, const QString& listPath,
+                                                     const std::vector<imagelist::ImageEntry>& images,
+                                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+
+}  // namespace fileops

@@ -3,7 +3,9 @@
 
     slowfs.py SOURCE MOUNTPOINT [--delay S] [--rate BYTES_PER_S] [--dead GLOB ...] [--dead-writes]
 
-Every operation waits --delay seconds; reads and writes move at most --rate bytes a second.
+Every operation on names and metadata, and every open, waits --delay seconds, as a round trip
+to a server does; reads and writes then move at most --rate bytes a second (a share pipelines
+the chunks of one transfer, so they pay the bandwidth, not a round trip each).
 Opening or reading a file whose name matches a --dead pattern never answers, as a share does
 whose server went away; --dead-writes does the same to every write. SIGUSR1 turns the whole
 mount dead from then on. Runs in the foreground; a test ends it with
@@ -43,12 +45,16 @@ class SlowFolder(fusepy.Operations):
     def _real(self, path):
         return self.source + path.encode(NAME_CODEC)
 
-    def _wait(self, size=0):
+    def _wait(self):
         if self.all_dead:
             self.never.wait()
         if self.delay:
             time.sleep(self.delay)
-        if self.rate and size:
+
+    def _transfer(self, size):
+        if self.all_dead:
+            self.never.wait()
+        if self.rate:
             time.sleep(size / self.rate)
 
     def _hang_if_dead(self, path):
@@ -139,13 +145,13 @@ class SlowFolder(fusepy.Operations):
 
     def read(self, path, size, offset, fh):
         self._hang_if_dead(path)
-        self._wait(size)
+        self._transfer(size)
         return self._os_call(os.pread, fh, size, offset)
 
     def write(self, path, data, offset, fh):
         if self.dead_writes:
             self.never.wait()
-        self._wait(len(data))
+        self._transfer(len(data))
         return self._os_call(os.pwrite, fh, data, offset)
 
     def flush(self, path, fh):
@@ -178,7 +184,7 @@ def main():
 
     signal.signal(signal.SIGUSR1, go_dead)
     fusepy.FUSE(folder, args.mountpoint, foreground=True, nothreads=False, encoding=NAME_CODEC,
-                default_permissions=True, use_ino=False)
+                default_permissions=True, use_ino=False, max_write=131072)
 
 
 if __name__ == "__main__":

@@ -23,9 +23,12 @@ TMainForm* CreateWindows(const QString& location)
     mainForm->SearchWindow = search;
     // Direct connections: the overview and the EXIF window are up to date before the main
     // window goes on, as if it had called them itself.
-    QObject::connect(mainForm, &TMainForm::ListReplaced, list, &TListForm::FillList);
-    QObject::connect(mainForm, &TMainForm::CurrentRowChanged, list, &TListForm::SelectRow);
-    QObject::connect(mainForm, &TMainForm::RowsRestyled, list, &TListForm::RepaintList);
+    const imagelist::TImageList* images = &mainForm->ImageList();
+    QObject::connect(images, &imagelist::TImageList::Replaced, list, &TListForm::FillList);
+    QObject::connect(images, &imagelist::TImageList::RowErased, list, &TListForm::RemoveRow);
+    QObject::connect(images, &imagelist::TImageList::CurrentChanged, list, &TListForm::SelectRow);
+    QObject::connect(images, &imagelist::TImageList::MarksChanged, list, &TListForm::RepaintList);
+    QObject::connect(mainForm, &TMainForm::PathDisplayChanged, list, &TListForm::RepaintList);
     QObject::connect(mainForm, &TMainForm::RenderedFileChanged, exif, &TEXIFForm::UpdateInfo);
     return mainForm;
 }

@@ -134,7 +134,7 @@ private:
 
 int TListModel::ImageCount() const
 {
-    return Host ? int(Host->ListedImages().size()) : 0;
+    return Host ? Host->ImageList().Count() : 0;
 }
 
 int TListModel::rowCount(const QModelIndex& parent) const
@@ -146,7 +146,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
         return {};
-    return imagelist::ShownName(Host->ListedImages()[std::size_t(index.row())].FullPath());
+    return imagelist::ShownName(Host->ImageList().At(index.row()).FullPath());
 }
 
 void TListModel::Reset()
@@ -156,13 +156,10 @@ void TListModel::Reset()
     endResetModel();
 }
 
-void TListModel::BeginRemoveRow(int row)
+void TListModel::RowRemoved(int row)
 {
+    // The entry is gone already; the view asks nothing of the vanishing row but its place.
     beginRemoveRows({}, row, row);
-}
-
-void TListModel::EndRemoveRow()
-{
     --Rows;
     endRemoveRows();
 }
@@ -230,7 +227,7 @@ TListForm::~TListForm()
 
 int TListForm::ImageCount() const
 {
-    return Host ? int(Host->ListedImages().size()) : 0;
+    return Host ? Host->ImageList().Count() : 0;
 }
 
 void TListForm::FormCreate()
@@ -253,12 +250,12 @@ void TListForm::FormCreate()
 
 void TListForm::FillList()
 {
-    const int widest = Host ? WidestNameFinder(font()).Widest(Host->ListedImages()) : 0;
+    const int widest = Host ? WidestNameFinder(font()).Widest(Host->ImageList().Entries()) : 0;
     {
         const QScopedValueRollback quiet(SelectingRow, true);
         Model->Reset();
     }
-    SelectRow(Host ? Host->CurrentImage() : -1);
+    SelectRow(Host ? Host->ImageList().CurrentIndex() : -1);
     PathColumn = widest + widgets::Scaled(overview::PathColumnGap, LayoutScale);
 }
 
@@ -276,6 +273,13 @@ void TListForm::SelectRow(int index)
     const QModelIndex row = Model->index(index);
     selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
     ListBox->scrollTo(row);
+}
+
+void TListForm::RemoveRow(int row)
+{
+    // The view moves its selection off the vanishing row; that is no choice of the user.
+    const QScopedValueRollback quiet(SelectingRow, true);
+    Model->RowRemoved(row);
 }
 
 void TListForm::RepaintList()
@@ -300,7 +304,7 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
         return;
     }
 
-    const imagelist::ImageEntry& entry = Host->ListedImages()[std::size_t(index)];
+    const imagelist::ImageEntry& entry = Host->ImageList().At(index);
     const QFontMetrics metrics(painter->font());
     const int baseline = rect.top() + 1 + metrics.ascent();
     const auto drawAt = [&](int x, const QString& text) { painter->drawText(rect.left() + x, baseline, text); };
@@ -350,19 +354,14 @@ void TListForm::RemoveCurrent()
 {
     if (ImageCount() < 1)
         return;
-    const int removed = Host->CurrentImage();
+    const int removed = Host->ImageList().CurrentIndex();
     if (removed < 0 || removed >= ImageCount())
         return;
 
-    {
-        // The view moves its selection off the vanishing row; that is no choice of the user.
-        const QScopedValueRollback quiet(SelectingRow, true);
-        Model->BeginRemoveRow(removed);
-        Host->EraseEntry(removed);
-        Model->EndRemoveRow();
-    }
-    Host->GoToImage(Host->CurrentImage());
-    SelectRow(Host->CurrentImage());
+    // The rows follow through RemoveRow, which the list's RowErased calls.
+    Host->EraseEntry(removed);
+    Host->GoToImage(Host->ImageList().CurrentIndex());
+    SelectRow(Host->ImageList().CurrentIndex());
 }
 
 bool TListForm::HandleKey(const QKeyEvent& event)

@@ -11,7 +11,7 @@ class TImageHost;
 class TListForm;
 
 // The rows of the overview, read straight from the main window's list: row i is
-// Host->ListedImages()[i]. Holds no copy, so a rebuilt list needs Reset().
+// Host->ImageList().At(i). Holds no copy, so a rebuilt list needs Reset().
 class TListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -24,9 +24,8 @@ public:
 
     // Tells the view that the whole list was replaced.
     void Reset();
-    // Tells the view that the entry at `row` is leaving; call EndRemoveRow once it is gone.
-    void BeginRemoveRow(int row);
-    void EndRemoveRow();
+    // Tells the view that the entry at `row` has left the list.
+    void RowRemoved(int row);
 
 private:
     [[nodiscard]] int ImageCount() const;
@@ -74,6 +73,8 @@ public:
     void FillList();
     // Selects row `index` (none when outside the list) without showing that image again.
     void SelectRow(int index);
+    // Drops row `row` after its entry left the list.
+    void RemoveRow(int row);
     // Repaints the rows after marks or the path display changed.
     void RepaintList();
 

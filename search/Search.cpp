@@ -202,8 +202,8 @@ void TSearchForm::FormShow()
 {
     if (!EPath->text().isEmpty() || !Host)
         return;
-    const std::vector<imagelist::ImageEntry>& images = Host->ListedImages();
-    const int current = Host->CurrentImage();
+    const std::vector<imagelist::ImageEntry>& images = Host->ImageList().Entries();
+    const int current = Host->ImageList().CurrentIndex();
     const bool haveImage = current >= 0 && current < int(images.size());
     const QString folder = haveImage ? images[size_t(current)].Folder : Host->CopyTarget();
     SetPathField(search::FolderForDisplay(folder));
@@ -277,18 +277,18 @@ void TSearchForm::BAcceptClick()
     }
     const int rows = FileList->count();
     if (rows == 0) {
-        Host->InstallList({}, 0);
+        Host->ReplaceList({}, 0);
     } else {
         std::vector<imagelist::ImageEntry> entries;
         FillEntries(entries);
         const QList<QListWidgetItem*> selected = FileList->selectedItems();
         const int row = selected.isEmpty() ? -1 : FileList->row(selected.first());
         if (CSort->isChecked())
-            Host->InstallSorted(std::move(entries), row);
+            Host->ReplaceListSorted(std::move(entries), row);
         else
-            Host->InstallList(std::move(entries), std::max(row, 0));
+            Host->ReplaceList(std::move(entries), std::max(row, 0));
     }
-    Host->GoToImage(Host->CurrentImage());
+    Host->GoToImage(Host->ImageList().CurrentIndex());
     accept();
 }
 

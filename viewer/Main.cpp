@@ -83,8 +83,8 @@ void TMainForm::FormCreate(const QString& location)
     // it is shown.
     TargetFolder = imagelist::WorkingFolder();
     OpenLocation(location);
-    if (!Images.empty())
-        StartRender(std::clamp(CurrentIndex, 0, ImageCount() - 1));
+    if (!List.IsEmpty())
+        StartRender(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
 
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
@@ -113,7 +113,7 @@ void TMainForm::FormCreate(const QString& location)
     SelectedOnly = false;
     HighQuality = false;
     StatusMessage.clear();
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
@@ -241,9 +241,9 @@ void TMainForm::PopupPopup()
 {
     MList->setChecked(ListWindow && ListWindow->isVisible());
     MShowEXIF->setChecked(EXIFWindow && EXIFWindow->isVisible());
-    const bool any = ImageCount() > 0;
+    const bool any = List.Count() > 0;
     MSelect->setEnabled(any);
-    MSelect->setChecked(any && CurrentIndex >= 0 && CurrentIndex < ImageCount() && Images[CurrentIndex].Selected);
+    MSelect->setChecked(any && List.At(List.CurrentIndex()).Selected);
     MZoom->setChecked(ZoomToScreen);
     MShowStatus->setChecked(ShowStatus);
     MNiceText->setChecked(NiceText);
@@ -256,78 +256,48 @@ void TMainForm::PopupPopup()
 
 void TMainForm::OpenLocation(const QString& path)
 {
-    CurrentIndex = 0;
     const imagelist::Location location = imagelist::ResolveLocation(path);
     if (!location.ListFileName.isEmpty()) {
-        ReadListFile(location.Folder, location.ListFileName);
-    } else {
-        ScanFolder(location.Folder);
-        CurrentIndex = imagelist::IndexOfWanted(Images, location.Wanted);
-    }
-    CountText = imagelist::CountText(ImageCount());
-    emit ListReplaced();
-}
-
-void TMainForm::ScanFolder(const QString& folder)
-{
-    std::vector<imagelist::ImageEntry> entries = imagelist::ListJpegFiles(folder);
-    if (entries.empty())
-        Images.clear();
-    else
-        SortAndInstall(std::move(entries));
-}
-
-void TMainForm::ReadListFile(const QString& folder, const QString& fileName)
-{
-    std::optional<std::vector<imagelist::ImageEntry>> entries = imagelist::ReadListFile(folder + fileName);
-    if (!entries) {
-        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
+        std::optional<std::vector<imagelist::ImageEntry>> entries =
+            ReadListFile(location.Folder, location.ListFileName);
+        // A list file that cannot be read leaves the list as it was, from its first entry.
+        List.ReplaceList(entries ? std::move(*entries) : List.Entries(), 0);
         return;
     }
-    Images = std::move(*entries);
-}
-
-void TMainForm::SortAndInstall(std::vector<imagelist::ImageEntry> entries)
-{
+    std::vector<imagelist::ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
     imagelist::SortByName(entries);
-    Images = std::move(entries);
-    CountText = imagelist::CountText(ImageCount());
+    const int current = imagelist::IndexOfWanted(entries, location.Wanted);
+    List.ReplaceList(std::move(entries), current);
 }
 
-void TMainForm::InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex)
+std::optional<std::vector<imagelist::ImageEntry>> TMainForm::ReadListFile(const QString& folder,
+                                                                          const QString& fileName)
 {
-    Images = std::move(images);
-    CurrentIndex = currentIndex;
-    CountText = imagelist::CountText(ImageCount());
-    emit ListReplaced();
+    std::optional<std::vector<imagelist::ImageEntry>> entries = imagelist::ReadListFile(folder + fileName);
+    if (!entries)
+        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
+    return entries;
 }
 
-void TMainForm::InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow)
+void TMainForm::ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex)
 {
-    const imagelist::ImageEntry wanted = wantedRow >= 0 ? entries[size_t(wantedRow)] : imagelist::ImageEntry{};
-    imagelist::SortByName(entries);
-    const int index = wantedRow >= 0 ? int(std::find(entries.begin(), entries.end(), wanted) - entries.begin()) : 0;
-    InstallList(std::move(entries), index);
+    List.ReplaceList(std::move(images), currentIndex);
+}
+
+void TMainForm::ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow)
+{
+    List.ReplaceListSorted(std::move(entries), wantedRow);
 }
 
 void TMainForm::EraseEntry(int index)
 {
-    if (index < 0 || index >= ImageCount())
-        return;
-    Images.erase(Images.begin() + index);
-    const int count = ImageCount();
-    if (index < CurrentIndex)
-        --CurrentIndex;
-    else if (CurrentIndex >= count)
-        CurrentIndex = count - 1;  // -1 once the last entry is gone
-    CountText = imagelist::CountText(count);
+    List.Erase(index);
 }
 
 void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 {
-    imagelist::ModifySelection(Images, keepMarked, markUnmarked);
+    List.ModifySelection(keepMarked, markUnmarked);
     RequestRepaint();
-    emit RowsRestyled();
 }
 
 // ---- Rendering ----
@@ -338,16 +308,16 @@ void TMainForm::GoToImage(int index)
     WaitingForPicture = false;
     DroppedSinceShown = false;
     RenderingIndex = -1;
-    if (Images.empty()) {
+    if (List.IsEmpty()) {
         ShownIndex = -1;
         RenderImage(QString());
         RepaintNow();
         return;
     }
-    CurrentIndex = std::clamp(index, 0, ImageCount() - 1);
-    RenderImage(Images[CurrentIndex].FullPath());
-    ShownIndex = CurrentIndex;
-    emit CurrentRowChanged(CurrentIndex);
+    const int target = std::clamp(index, 0, List.Count() - 1);
+    RenderImage(List.At(target).FullPath());
+    ShownIndex = target;
+    List.SetCurrentIndex(target);
     RepaintNow();
     PrefetchNext();
 }
@@ -355,7 +325,7 @@ void TMainForm::GoToImage(int index)
 void TMainForm::PrefetchNext()
 {
     // Nothing to poll for until a key steps onto a picture that is not ready yet.
-    if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly))
+    if (auto next = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), StepDirection, SelectedOnly))
         StartRender(*next);
 }
 
@@ -372,8 +342,7 @@ viewer::DecodeMode TMainForm::DecodeModeNow() const
 void TMainForm::StartRender(int index)
 {
     const int startedBefore = Ahead->RendersStarted();
-    Ahead->Start(Images[size_t(index)].FullPath(), DecodeModeNow(), ZoomToScreen, Logo,
-                 QSize(ScreenWidth, ScreenHeight));
+    Ahead->Start(List.At(index).FullPath(), DecodeModeNow(), ZoomToScreen, Logo, QSize(ScreenWidth, ScreenHeight));
     // Asked again for the render that runs already: it keeps its start time.
     if (Ahead->RendersStarted() != startedBefore || RenderingIndex != index)
         RenderStartedAt = Clock.elapsed();
@@ -382,20 +351,21 @@ void TMainForm::StartRender(int index)
 
 bool TMainForm::RenderOnTheWay()
 {
-    if (RenderingIndex < 0 || RenderingIndex >= ImageCount() || RenderingIndex == ShownIndex)
+    if (RenderingIndex < 0 || RenderingIndex >= List.Count() || RenderingIndex == ShownIndex)
         return false;
     // A picture behind the one on screen, or past the stepped-to one, would be a step back.
-    const bool between = ShownIndex < CurrentIndex ? ShownIndex < RenderingIndex && RenderingIndex <= CurrentIndex
-                                                   : CurrentIndex <= RenderingIndex && RenderingIndex < ShownIndex;
+    const bool between = ShownIndex < List.CurrentIndex()
+                             ? ShownIndex < RenderingIndex && RenderingIndex <= List.CurrentIndex()
+                             : List.CurrentIndex() <= RenderingIndex && RenderingIndex < ShownIndex;
     if (!between)
         return false;
-    const QString path = Images[size_t(RenderingIndex)].FullPath();
+    const QString path = List.At(RenderingIndex).FullPath();
     return Ahead->Ready(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size()) || Ahead->Poll();
 }
 
 void TMainForm::StepToImage(int index)
 {
-    if (Images.empty()) {
+    if (List.IsEmpty()) {
         GoToImage(index);
         return;
     }
@@ -403,16 +373,15 @@ void TMainForm::StepToImage(int index)
     StepGapMs = now - LastStepAt;
     LastStepAt = now;
     PauseHandled = false;
-    const int target = std::clamp(index, 0, ImageCount() - 1);
-    if (Ahead->Ready(Images[target].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+    const int target = std::clamp(index, 0, List.Count() - 1);
+    if (Ahead->Ready(List.At(target).FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
         GoToImage(target);
         return;
     }
     // The step as GoToImage makes it; only the picture follows later.
-    CurrentIndex = target;
-    CurrentFile = Images[target].FullPath();
+    CurrentFile = List.At(target).FullPath();
     emit RenderedFileChanged();
-    emit CurrentRowChanged(CurrentIndex);
+    List.SetCurrentIndex(target);
     if (target == ShownIndex) {
         // Back onto the picture on screen: nothing to wait for.
         WaitingForPicture = false;
@@ -442,7 +411,7 @@ void TMainForm::StartWaitingPicture()
         return;
     // A later key of the burst may have come back to a render that is under way.
     if (!RenderOnTheWay())
-        StartRender(CurrentIndex);
+        StartRender(List.CurrentIndex());
     WaitingPoll->start();
 }
 
@@ -462,10 +431,10 @@ void TMainForm::PollWaitingPicture()
         return;
     }
     const qint64 now = Clock.elapsed();
-    if (RenderingIndex >= 0 && RenderingIndex < ImageCount()
-        && Ahead->Ready(Images[size_t(RenderingIndex)].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+    if (RenderingIndex >= 0 && RenderingIndex < List.Count()
+        && Ahead->Ready(List.At(RenderingIndex).FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
         RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
-        if (RenderingIndex == CurrentIndex)
+        if (RenderingIndex == List.CurrentIndex())
             ShowWaitingPicture();
         else
             ShowPictureOnTheWay();
@@ -474,10 +443,10 @@ void TMainForm::PollWaitingPicture()
     if (!busy) {
         // Nothing renders for the wait (the render failed to start, or was taken elsewhere).
         if (!WaitingStartPosted)
-            StartRender(CurrentIndex);
+            StartRender(List.CurrentIndex());
         return;
     }
-    if (RenderingIndex != CurrentIndex && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
+    if (RenderingIndex != List.CurrentIndex() && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
         PauseHandled = true;
         KeysPaused();
     }
@@ -494,14 +463,14 @@ void TMainForm::KeysPaused()
     if (DroppedSinceShown)
         return;
     DroppedSinceShown = true;
-    StartRender(CurrentIndex);
+    StartRender(List.CurrentIndex());
 }
 
 void TMainForm::ShowWaitingPicture()
 {
     WaitingForPicture = false;
     DrawPicture(CurrentFile);
-    ShownIndex = CurrentIndex;
+    ShownIndex = List.CurrentIndex();
     DroppedSinceShown = false;
     RenderingIndex = -1;
     RepaintNow();
@@ -512,13 +481,13 @@ void TMainForm::ShowPictureOnTheWay()
 {
     const int index = RenderingIndex;
     // A file changed while it rendered is passed by: rendering it here would stall the keys.
-    if (TakeRendered(Images[size_t(index)].FullPath())) {
+    if (TakeRendered(List.At(index).FullPath())) {
         ShownIndex = index;
         DroppedSinceShown = false;
-        ShownStatusLine = viewer::StatusLine(Images[size_t(index)], index, CountText, FullPath, SizeText);
+        ShownStatusLine = viewer::StatusLine(List.At(index), index, List.CountText(), FullPath, SizeText);
         RepaintNow();
     }
-    StartRender(CurrentIndex);
+    StartRender(List.CurrentIndex());
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -583,13 +552,14 @@ void TMainForm::FormPaint()
     // One copy of the whole picture, 1:1 on the device pixels.
     painter.drawImage(QRectF(0, 0, ScreenWidth / PixelRatio, ScreenHeight / PixelRatio), BackBuffer);
     if (ShowStatus) {
-        if (Images.empty()) {
+        if (List.IsEmpty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
         } else if (WaitingForPicture) {
             // The picture on screen is not yet the stepped-to one: its line stays.
             DrawStatusText(painter, 5, 3, ShownStatusLine);
-        } else if (CurrentIndex >= 0 && CurrentIndex < ImageCount()) {
-            ShownStatusLine = viewer::StatusLine(Images[CurrentIndex], CurrentIndex, CountText, FullPath, SizeText);
+        } else if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()) {
+            ShownStatusLine = viewer::StatusLine(List.At(List.CurrentIndex()), List.CurrentIndex(), List.CountText(),
+                                                 FullPath, SizeText);
             DrawStatusText(painter, 5, 3, ShownStatusLine);
         }
     }
@@ -664,7 +634,7 @@ void TMainForm::FormDropFiles(const QString& path)
     if (path.isEmpty())
         return;
     OpenLocation(path);
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* e)
@@ -695,7 +665,7 @@ void TMainForm::FormClose()
 void TMainForm::MPrevImageClick()
 {
     StepDirection = -1;
-    if (auto previous = imagelist::StepIndex(Images, CurrentIndex, -1, SelectedOnly)) {
+    if (auto previous = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), -1, SelectedOnly)) {
         StepToImage(*previous);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
@@ -706,7 +676,7 @@ void TMainForm::MPrevImageClick()
 void TMainForm::MNextImageClick()
 {
     StepDirection = +1;
-    if (auto next = imagelist::StepIndex(Images, CurrentIndex, +1, SelectedOnly)) {
+    if (auto next = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), +1, SelectedOnly)) {
         StepToImage(*next);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
@@ -742,8 +712,8 @@ void TMainForm::MReOpenClick()
         OpenDialog->setDefaultSuffix(QStringLiteral("jpg"));
     }
     OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
-    if (!Images.empty()) {
-        const imagelist::ImageEntry& entry = Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)];
+    if (!List.IsEmpty()) {
+        const imagelist::ImageEntry& entry = List.At(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
         OpenDialog->setDirectory(imagelist::PathForQt(entry.Folder));
         OpenDialog->selectFile(imagelist::PathForQt(entry.FullPath()));
     } else {
@@ -761,7 +731,7 @@ void TMainForm::MReOpenClick()
     if (const std::optional<QString> folder = imagelist::PathFromQt(OpenDialog->directory().absolutePath()))
         imagelist::ChangeWorkingFolder(*folder);
     OpenLocation(imagelist::ToHostPath(*path));
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MSearchClick()
@@ -772,11 +742,10 @@ void TMainForm::MSearchClick()
 
 void TMainForm::MSelectClick()
 {
-    if (Images.empty() || CurrentIndex < 0 || CurrentIndex >= ImageCount())
+    if (List.IsEmpty() || List.CurrentIndex() < 0 || List.CurrentIndex() >= List.Count())
         return;
-    Images[CurrentIndex].Selected = !Images[CurrentIndex].Selected;
+    List.ToggleMark(List.CurrentIndex());
     RequestRepaint();
-    emit RowsRestyled();
 }
 
 void TMainForm::MSelectAllClick()
@@ -807,7 +776,7 @@ void ShowError(QWidget* parent, const QString& text)
 
 void TMainForm::MSelSaveClick()
 {
-    const bool anyMarked = std::any_of(Images.begin(), Images.end(), [](const auto& e) { return e.Selected; });
+    const bool anyMarked = List.AnyMarked();
     if (!anyMarked) {
         ShowError(this, QStringLiteral("Es sind gar keine Bilder ausgewählt!"));
         return;
@@ -821,8 +790,9 @@ void TMainForm::MSelSaveClick()
         SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
     }
     const QStringList chosenBefore = SaveListDlg->selectedFiles();
-    if (CurrentIndex >= 0 && CurrentIndex < ImageCount() && !Images[CurrentIndex].Folder.isEmpty())
-        SaveListDlg->setDirectory(imagelist::PathForQt(Images[CurrentIndex].Folder));
+    if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
+        && !List.At(List.CurrentIndex()).Folder.isEmpty())
+        SaveListDlg->setDirectory(imagelist::PathForQt(List.At(List.CurrentIndex()).Folder));
     // A path chosen earlier in this run decides the folder the dialog opens in.
     if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute()
         && !QFileInfo(chosenBefore.first()).isDir())
@@ -831,7 +801,7 @@ void TMainForm::MSelSaveClick()
         return;
     const std::optional<QString> path = imagelist::PathFromQt(SaveListDlg->selectedFiles().first());
     const imagelist::ListWriteResult written =
-        path ? imagelist::WriteListFile(imagelist::ToHostPath(*path), Images) : imagelist::ListWriteResult{};
+        path ? imagelist::WriteListFile(imagelist::ToHostPath(*path), List.Entries()) : imagelist::ListWriteResult{};
     if (!written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
     else if (written.LeftOut > 0)
@@ -846,7 +816,7 @@ void TMainForm::MSelSaveClick()
 void TMainForm::MZoomClick()
 {
     ZoomToScreen = !ZoomToScreen;
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MShowStatusClick()
@@ -865,7 +835,7 @@ void TMainForm::MFullPathClick()
 {
     FullPath = !FullPath;
     RequestRepaint();
-    emit RowsRestyled();
+    emit PathDisplayChanged();
 }
 
 void TMainForm::MSelectedOnlyClick()
@@ -878,7 +848,7 @@ void TMainForm::MQualityClick()
     HighQuality = !HighQuality;
     StatusMessage = HighQuality ? QStringLiteral("Bilddecoder: Hohe Qualität")
                                 : QStringLiteral("Bilddecoder: Hohe Geschwindigkeit");
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MRedrawClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imagelist/ImageEntry.h"
+#include "imagelist/TImageList.h"
 #include "viewer/ImageHost.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -52,13 +54,11 @@ public:
     bool HighQuality = false;
 
     QString StatusMessage;
-    std::vector<imagelist::ImageEntry> Images;
-    int CurrentIndex = 0;
-    QString CountText;
+    // The image list. This window is the only code that changes it on the user's behalf;
+    // the tool windows read it through ImageList() and observe its signals.
+    imagelist::TImageList List;
     QString SizeText;
     QString CurrentFile;
-
-    [[nodiscard]] int ImageCount() const { return int(Images.size()); }
 
     // The windows this one shows and checks; handed over by CreateWindows, null in tests
     // that build the main window alone.
@@ -66,8 +66,7 @@ public:
     QWidget* EXIFWindow = nullptr;
     QDialog* SearchWindow = nullptr;
 
-    [[nodiscard]] const std::vector<imagelist::ImageEntry>& ListedImages() const override { return Images; }
-    [[nodiscard]] int CurrentImage() const override { return CurrentIndex; }
+    [[nodiscard]] const imagelist::TImageList& ImageList() const override { return List; }
     [[nodiscard]] QString RenderedFile() const override { return CurrentFile; }
     [[nodiscard]] bool ShowsFullPath() const override { return FullPath; }
     [[nodiscard]] QString CopyTarget() const override { return TargetFolder; }
@@ -90,17 +89,14 @@ public:
     void DrawPicture(const QString& path);
     void DrawLogo();
 
-    // Replaces the list with the images of a location and picks the current index; does not
-    // display anything (callers follow with GoToImage(CurrentIndex)).
+    // Replaces the list with the images of a location (a folder's JPEG files sorted by name,
+    // or a list file's entries as they stand) and picks the current index; does not display
+    // anything (callers follow with GoToImage). A list file that cannot be read keeps the list.
     void OpenLocation(const QString& path);
-    void ScanFolder(const QString& folder);
-    void ReadListFile(const QString& folder, const QString& fileName);
-    // Sorts the entries by upper-cased name and makes them the list; rebuilds CountText.
-    void SortAndInstall(std::vector<imagelist::ImageEntry> entries);
-    // Makes `images` the list as they stand, sets CurrentIndex, rebuilds CountText and
-    // refills the overview. Does not display anything.
-    void InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
-    void InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
+    // The entries of a list file; none, with the message set, when it cannot be read.
+    std::optional<std::vector<imagelist::ImageEntry>> ReadListFile(const QString& folder, const QString& fileName);
+    void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
+    void ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
     void EraseEntry(int index) override;
 
     bool ConfirmOperation(const QString& verb);
@@ -174,12 +170,8 @@ public:
     QFileDialog* SaveListDlg = nullptr;
 
 signals:
-    // The list was replaced: the overview rebuilds its rows.
-    void ListReplaced();
-    // Entry `index` became current: the overview selects its row.
-    void CurrentRowChanged(int index);
-    // Marks or the path display changed: the overview repaints its rows.
-    void RowsRestyled();
+    // Names or full paths: the overview repaints its rows.
+    void PathDisplayChanged();
     // CurrentFile changed: the EXIF window reads it anew.
     void RenderedFileChanged();
 

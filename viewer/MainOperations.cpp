@@ -63,16 +63,15 @@ fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString&
 
 bool TMainForm::ConfirmOperation(const QString& verb)
 {
-    if (Images.empty())
+    if (List.IsEmpty())
         return false;
-    const fileops::Confirmation confirmation = fileops::ConfirmationText(verb, Images, CurrentIndex);
+    const fileops::Confirmation confirmation = fileops::ConfirmationText(verb, List.Entries(), List.CurrentIndex());
     if (!AskYesNo(this, confirmation.Question))
         return false;
-    if (confirmation.NamedIndex >= 0 && !Images[size_t(confirmation.NamedIndex)].Selected) {
+    if (confirmation.NamedIndex >= 0 && !List.At(confirmation.NamedIndex).Selected) {
         // With nothing marked, the named image becomes the marked one the command works on.
-        Images[size_t(confirmation.NamedIndex)].Selected = true;
+        List.Mark(confirmation.NamedIndex);
         RequestRepaint();
-        emit RowsRestyled();
     }
     return true;
 }
@@ -83,13 +82,14 @@ void TMainForm::TransferSelection(bool move)
     hooks.AskOnConflict = [this](int index, const QString& name) {
         // The image in question stays on screen behind the dialog.
         GoToImage(index);
-        const imagelist::ImageEntry& entry = Images[size_t(index)];
+        const imagelist::ImageEntry& entry = List.At(index);
         return AskOnConflict(entry.Folder, entry.Name, name);
     };
-    const fileops::TransferResult result = fileops::TransferMarked(Images, TargetFolder, move, hooks);
+    std::vector<imagelist::ImageEntry> images = List.Entries();
+    const fileops::TransferResult result = fileops::TransferMarked(images, TargetFolder, move, hooks);
     // Moved entries now name their new place.
     if (move && result.Done > 0)
-        emit ListReplaced();
+        List.ReplaceList(std::move(images), List.CurrentIndex());
     StatusMessage = fileops::TransferMessage(result, move);
     RequestRepaint();
 }
@@ -99,11 +99,11 @@ void TMainForm::RemoveSelected(bool deleteFiles)
     std::function<bool(const QString&)> deleteFile;
     if (deleteFiles)
         deleteFile = fileops::DeleteOneFile;
-    fileops::RemoveResult result = fileops::RemoveMarked(std::move(Images), CurrentIndex, deleteFile);
-    InstallList(std::move(result.Images), result.CurrentIndex);
+    fileops::RemoveResult result = fileops::RemoveMarked(List.Entries(), List.CurrentIndex(), deleteFile);
+    List.ReplaceList(std::move(result.Images), result.CurrentIndex);
     if (deleteFiles)
         StatusMessage = fileops::DeleteMessage(result.Deleted);
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MSelDeleteClick()

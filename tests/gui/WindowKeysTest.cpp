@@ -66,10 +66,10 @@ struct Program {
     {
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Main.get()));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Main.get()));
-        const int before = Main->CurrentIndex;
+        const int before = Main->List.CurrentIndex();
         Main->GoToImage(0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-        QCOMPARE(Main->CurrentIndex, 1);
+        QCOMPARE(Main->List.CurrentIndex(), 1);
         Main->GoToImage(before);
     }
 
@@ -90,8 +90,9 @@ struct Snapshot {
     bool ListShown = false, ExifShown = false, MainShown = false;
 
     explicit Snapshot(const TMainForm& m)
-        : Current(m.CurrentIndex), Count(m.ImageCount()),
-          Marked(m.CurrentIndex >= 0 && m.CurrentIndex < m.ImageCount() && m.Images[m.CurrentIndex].Selected),
+        : Current(m.List.CurrentIndex()), Count(m.List.Count()),
+          Marked(m.List.CurrentIndex() >= 0 && m.List.CurrentIndex() < m.List.Count()
+                 && m.List.At(m.List.CurrentIndex()).Selected),
           Zoom(m.ZoomToScreen), Status(m.ShowStatus), Nice(m.NiceText), FullPath(m.FullPath),
           SelectedOnly(m.SelectedOnly), Quality(m.HighQuality), ListShown(ListForm->isVisible()),
           ExifShown(EXIFForm->isVisible()), MainShown(m.isVisible())
@@ -337,7 +338,8 @@ private slots:
         QFETCH(bool, marked);
         Program program(Folder);
         program.Guard.stop();
-        program.Main->Images[0].Selected = marked;
+        if (program.Main->List.At(0).Selected != marked)
+            program.Main->List.ToggleMark(0);
         QString seen;
         testsupport::OnModal([&seen](QWidget* modal) {
             seen = modal->windowTitle();
@@ -346,7 +348,7 @@ private slots:
         // clang-format on
         QTest::keyClick(program.Main.get(), key.key(), key.keyboardModifiers());
         QCOMPARE(seen, title);
-        QCOMPARE(program.Main->ImageCount(), 5);
+        QCOMPARE(program.Main->List.Count(), 5);
         program.ExpectMainHasTheKeys();
     }
 

@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <vector>
 
-TEXIFForm* EXIFForm = nullptr;
-
 namespace {
 
 constexpr int ClientWidth = 233;
@@ -69,9 +67,8 @@ QLabel* MakeLabel(QWidget* parent, int top)
 TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint),
-      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
+      Host(host)
 {
-    EXIFForm = this;
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
     // it to this window would raise its panels over the full-screen picture.
@@ -301,8 +298,4 @@ void TEXIFForm::resizeEvent(QResizeEvent* event)
     Info->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
-TEXIFForm::~TEXIFForm()
-{
-    if (EXIFForm == this)
-        EXIFForm = nullptr;
-}
+TEXIFForm::~TEXIFForm() = default;

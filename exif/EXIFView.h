@@ -19,7 +19,7 @@ class TEXIFForm : public QWidget {
     Q_OBJECT
 
 public:
-    // `host` is the main window whose rendered file is shown; by default the parent, when it is one.
+    // `host` is the main window whose rendered file is shown; CreateWindows hands it over.
     explicit TEXIFForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
     ~TEXIFForm() override;
 
@@ -73,6 +73,3 @@ private:
 
     const TImageHost* Host;
 };
-
-// The one EXIF window of the run; null until it is created.
-extern TEXIFForm* EXIFForm;

@@ -26,8 +26,6 @@
 #include <algorithm>
 #include <vector>
 
-TOverwriteForm* OverwriteForm = nullptr;
-
 namespace {
 
 // From this outer width on the dialog counts as extended.
@@ -138,10 +136,8 @@ void TUpDown::keyPressEvent(QKeyEvent* e)
 
 TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }),
-      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
+      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }), Host(host)
 {
-    OverwriteForm = this;
 
     DestBevel1 = MakeLeftLine(this, 2, 16);
     DestBevel2 = MakeLeftLine(this, 5, 16);
@@ -389,14 +385,10 @@ void TOverwriteForm::BOKClick()
 
 void TOverwriteForm::BShowDestClick()
 {
-    if (!PreviewForm)
+    if (!PreviewWindow)
         return;
-    PreviewForm->PreviewPath = DestPath;
-    ExecModal(*PreviewForm);
+    PreviewWindow->PreviewPath = DestPath;
+    ExecModal(*PreviewWindow);
 }
 
-TOverwriteForm::~TOverwriteForm()
-{
-    if (OverwriteForm == this)
-        OverwriteForm = nullptr;
-}
+TOverwriteForm::~TOverwriteForm() = default;

@@ -10,12 +10,9 @@
 #include <QPainter>
 #include <QScreen>
 
-TPreviewForm* PreviewForm = nullptr;
-
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    PreviewForm = this;
     // The main window's font, handed down by the window it belongs to.
     if (parentWidget())
         setFont(parentWidget()->font());
@@ -92,8 +89,4 @@ void TPreviewForm::FormHide()
     PreviewImage = QImage();
 }
 
-TPreviewForm::~TPreviewForm()
-{
-    if (PreviewForm == this)
-        PreviewForm = nullptr;
-}
+TPreviewForm::~TPreviewForm() = default;

@@ -25,8 +25,6 @@
 #include <utility>
 #include <vector>
 
-TListForm* ListForm = nullptr;
-
 namespace {
 
 constexpr int DesignedWidth = 185;
@@ -184,9 +182,8 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 TListForm::TListForm(QWidget* parent, TImageHost* host)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint),
-      Host(host ? host : dynamic_cast<TImageHost*>(parent))
+      Host(host)
 {
-    ListForm = this;
     setWindowTitle(QStringLiteral("Bildübersicht"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
     // it to the overview would raise its panels over the full-screen picture, and Page Down
@@ -219,11 +216,7 @@ TListForm::TListForm(QWidget* parent, TImageHost* host)
     FormCreate();
 }
 
-TListForm::~TListForm()
-{
-    if (ListForm == this)
-        ListForm = nullptr;
-}
+TListForm::~TListForm() = default;
 
 int TListForm::ImageCount() const
 {

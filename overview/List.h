@@ -55,7 +55,7 @@ class TListForm : public QWidget {
     Q_OBJECT
 
 public:
-    // `host` is the main window whose list the rows show; by default the parent, when it is one.
+    // `host` is the main window whose list the rows show; CreateWindows hands it over.
     explicit TListForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
     ~TListForm() override;
 
@@ -112,5 +112,3 @@ private:
     // window's status line nor its message line.
     void PlaceBesideTheTexts();
 };
-
-extern TListForm* ListForm;

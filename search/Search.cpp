@@ -24,8 +24,6 @@
 #include <algorithm>
 #include <vector>
 
-TSearchForm* SearchForm = nullptr;
-
 namespace {
 
 constexpr int DesignWidth = 363;
@@ -37,9 +35,8 @@ constexpr int RadioMargin = 84;
 
 TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Host(host ? host : dynamic_cast<TImageHost*>(parent))
+      Host(host)
 {
-    SearchForm = this;
     setWindowTitle(QStringLiteral("Bilder suchen"));
 
     // Created in tab order; the labels and Info take no focus.
@@ -103,8 +100,6 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
 TSearchForm::~TSearchForm()
 {
     EndSearchNow();
-    if (SearchForm == this)
-        SearchForm = nullptr;
 }
 
 template <typename Control>

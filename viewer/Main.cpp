@@ -32,12 +32,9 @@
 #include <cmath>
 #include <utility>
 
-TMainForm* MainForm = nullptr;
-
 TMainForm::TMainForm(const QString& location, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Ahead(std::make_unique<viewer::Prefetcher>())
 {
-    MainForm = this;
     setWindowTitle(QStringLiteral("Orvalune"));
     // Every paint covers the whole window with BackBuffer: no background erase, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -53,11 +50,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent)
     FormCreate(location);
 }
 
-TMainForm::~TMainForm()
-{
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate(const QString& location)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/Prompts.h"
 #include "imagelist/ImageEntry.h"
 #include "imagelist/TImageList.h"
 #include "viewer/ImageHost.h"
@@ -21,6 +22,7 @@ class QFileDialog;
 class QMenu;
 class QPainter;
 class QTimer;
+class TOverwriteForm;
 namespace viewer {
 class Prefetcher;
 enum class DecodeMode;
@@ -65,6 +67,11 @@ public:
     QWidget* ListWindow = nullptr;
     QWidget* EXIFWindow = nullptr;
     QDialog* SearchWindow = nullptr;
+    // The name-conflict dialog of the copy and move commands; without it a conflicting file
+    // is skipped, never replaced.
+    TOverwriteForm* OverwriteWindow = nullptr;
+    // The answers a test gives in place of the dialogs; empty members ask the user.
+    fileops::Prompts Prompts;
 
     [[nodiscard]] const imagelist::TImageList& ImageList() const override { return List; }
     [[nodiscard]] QString RenderedFile() const override { return CurrentFile; }
@@ -243,6 +250,3 @@ private:
     bool PauseHandled = false;       // the pause after the last key was looked at
     bool DroppedSinceShown = false;  // a render on the way was dropped since the last picture
 };
-
-// The one main window of the run; null until it is created.
-extern TMainForm* MainForm;

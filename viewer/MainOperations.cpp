@@ -18,10 +18,10 @@
 
 namespace {
 
-bool AskYesNo(QWidget* parent, const QString& question)
+bool AskYesNo(QWidget* parent, const fileops::Prompts& prompts, const QString& question)
 {
-    if (fileops::PromptOverrides.Confirm)
-        return fileops::PromptOverrides.Confirm(question);
+    if (prompts.Confirm)
+        return prompts.Confirm(question);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), question, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
@@ -31,26 +31,27 @@ bool AskYesNo(QWidget* parent, const QString& question)
     return ExecModal(box) == QMessageBox::Yes;
 }
 
-std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
+std::optional<QString> PickPath(QWidget* parent, const fileops::Prompts& prompts, const QString& startFolder)
 {
-    if (fileops::PromptOverrides.PickPath)
-        return fileops::PromptOverrides.PickPath(startFolder);
+    if (prompts.PickPath)
+        return prompts.PickPath(startFolder);
     const std::unique_ptr<QFileDialog> picker(widgets::MakeFolderPicker(parent));
     return widgets::PickFolderPath(*picker, startFolder);
 }
 
-fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString& sourceName, const QString& fileName)
+fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwriteForm* dialog,
+                                     const QString& sourceFolder, const QString& sourceName, const QString& fileName)
 {
-    if (fileops::PromptOverrides.Conflict)
-        return fileops::PromptOverrides.Conflict(sourceFolder, sourceName, fileName);
-    if (!OverwriteForm)
+    if (prompts.Conflict)
+        return prompts.Conflict(sourceFolder, sourceName, fileName);
+    if (!dialog)
         return {fileops::ConflictAnswer::Skip, {}, false};  // never replace a file without asking
-    OverwriteForm->SourceFolder = sourceFolder;
-    OverwriteForm->SourceName = sourceName;
-    OverwriteForm->FileName = fileName;
-    switch (OverwriteResult(ExecModal(*OverwriteForm))) {
+    dialog->SourceFolder = sourceFolder;
+    dialog->SourceName = sourceName;
+    dialog->FileName = fileName;
+    switch (OverwriteResult(ExecModal(*dialog))) {
     case OverwriteResult::Yes:
-        return {fileops::ConflictAnswer::UseName, OverwriteForm->FileName, OverwriteForm->MOverwrite->isChecked()};
+        return {fileops::ConflictAnswer::UseName, dialog->FileName, dialog->MOverwrite->isChecked()};
     case OverwriteResult::No:
         return {fileops::ConflictAnswer::Skip, {}, false};
     case OverwriteResult::Cancel:
@@ -66,7 +67,7 @@ bool TMainForm::ConfirmOperation(const QString& verb)
     if (List.IsEmpty())
         return false;
     const fileops::Confirmation confirmation = fileops::ConfirmationText(verb, List.Entries(), List.CurrentIndex());
-    if (!AskYesNo(this, confirmation.Question))
+    if (!AskYesNo(this, Prompts, confirmation.Question))
         return false;
     if (confirmation.NamedIndex >= 0 && !List.At(confirmation.NamedIndex).Selected) {
         // With nothing marked, the named image becomes the marked one the command works on.
@@ -83,7 +84,7 @@ void TMainForm::TransferSelection(bool move)
         // The image in question stays on screen behind the dialog.
         GoToImage(index);
         const imagelist::ImageEntry& entry = List.At(index);
-        return AskOnConflict(entry.Folder, entry.Name, name);
+        return AskOnConflict(Prompts, OverwriteWindow, entry.Folder, entry.Name, name);
     };
     std::vector<imagelist::ImageEntry> images = List.Entries();
     const fileops::TransferResult result = fileops::TransferMarked(images, TargetFolder, move, hooks);
@@ -132,7 +133,7 @@ void TMainForm::MRemoveClick()
 
 void TMainForm::MSetFolderClick()
 {
-    const std::optional<QString> path = PickPath(this, TargetFolder);
+    const std::optional<QString> path = PickPath(this, Prompts, TargetFolder);
     if (!path)
         return;
     // Only the folder counts; whatever name was typed or picked is thrown away.

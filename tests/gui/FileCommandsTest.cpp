@@ -42,7 +42,7 @@ private:
     std::unique_ptr<QTemporaryDir> Source;
     std::unique_ptr<QTemporaryDir> Target;
     std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TOverwriteForm> Overwrite;
+    TOverwriteForm* Overwrite = nullptr;  // owned by Main
     QStringList Questions;
     bool Answer = true;
 
@@ -63,13 +63,14 @@ private slots:
         Target = std::make_unique<QTemporaryDir>();
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             QVERIFY(testsupport::WriteFile(Src(QString::fromUtf8(name)), testsupport::MakeSolidJpeg(16, 8, Qt::red)));
-        Main = std::make_unique<TMainForm>(Source->path());
+        const Windows windows = CreateWindows(Source->path());
+        Main = windows.Owner();
         Main->TargetFolder = Target->path() + u'/';
-        Overwrite = std::make_unique<TOverwriteForm>();
+        Overwrite = windows.Overwrite;
         Overwrite->RandomIndex = [](int) { return 3; };
         Questions.clear();
         Answer = true;
-        fileops::PromptOverrides.Confirm = [this](const QString& q) {
+        Main->Prompts.Confirm = [this](const QString& q) {
             Questions << q;
             return Answer;
         };
@@ -77,8 +78,7 @@ private slots:
 
     void cleanup()
     {
-        fileops::PromptOverrides = {};
-        Overwrite.reset();
+        Overwrite = nullptr;
         Main.reset();
     }
 
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(testsupport::WriteFile(Dst(u"c.jpg"_qs), "old"));
         int shown = 0;
         OnModal([&](QWidget* modal) {
-            QCOMPARE(modal, Overwrite.get());
+            QCOMPARE(modal, Overwrite);
             QCOMPARE(Main->List.CurrentIndex(), 2);  // the image in question is on screen
             QCOMPARE(Overwrite->LSourceName->text(), Src(u"c.jpg"_qs));
             ++shown;
@@ -139,7 +139,7 @@ private slots:
     void movedEntriesFollowTheirFiles()
     {
         Main->List.Mark(1);
-        fileops::PromptOverrides.Conflict = [](const QString&, const QString&, const QString&) {
+        Main->Prompts.Conflict = [](const QString&, const QString&, const QString&) {
             return fileops::ConflictReply{fileops::ConflictAnswer::Skip, {}, false};
         };
         Main->MSelMoveClick();
@@ -154,7 +154,7 @@ private slots:
     {
         Main->TargetFolder = Source->path() + u'/';
         Main->List.Mark(0);
-        fileops::PromptOverrides.Conflict = [](const QString&, const QString&, const QString&) {
+        Main->Prompts.Conflict = [](const QString&, const QString&, const QString&) {
             return fileops::ConflictReply{fileops::ConflictAnswer::UseName, u"a.jpg"_qs, true};
         };
         Main->MSelMoveClick();
@@ -201,7 +201,8 @@ private slots:
             QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
             QVERIFY(file.write(testsupport::MakeSolidJpeg(16, 8, Qt::red)) > 0);
         }
-        const std::unique_ptr<TMainForm> main(CreateWindows(imagelist::NameFromDisk(root)));
+        const std::unique_ptr<TMainForm> main = CreateWindows(imagelist::NameFromDisk(root)).Owner();
+        main->Prompts = Main->Prompts;
         QCOMPARE(main->List.Entries().size(), 3u);
         QCOMPARE(imagelist::NameToDisk(main->List.At(0).Name), names[0]);
         QCOMPARE(main->List.At(0).Name, imagelist::NameFromDisk(names[0]));
@@ -240,7 +241,7 @@ private slots:
 
     void confirmationBoxAnswersNoOnEscape()
     {
-        fileops::PromptOverrides.Confirm = nullptr;
+        Main->Prompts.Confirm = nullptr;
         QString title, yes, no;
         OnModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -263,7 +264,7 @@ private slots:
 
     void choosingTheTargetFolderKeepsOnlyTheFolder()
     {
-        fileops::PromptOverrides.PickPath = [this](const QString& start) -> std::optional<QString> {
+        Main->Prompts.PickPath = [this](const QString& start) -> std::optional<QString> {
             if (start != Main->TargetFolder)
                 return std::nullopt;
             return Source->path() + u"/irgendwas.txt"_qs;
@@ -272,7 +273,7 @@ private slots:
         QCOMPARE(Main->TargetFolder, Source->path() + u'/');
         QCOMPARE(Main->StatusMessage, u"Zielordner auf »%1/« geändert"_qs.arg(Source->path()));
         Main->StatusMessage.clear();
-        fileops::PromptOverrides.PickPath = [](const QString&) { return std::optional<QString>(); };
+        Main->Prompts.PickPath = [](const QString&) { return std::optional<QString>(); };
         Main->MSetFolderClick();
         QCOMPARE(Main->TargetFolder, Source->path() + u'/');
         QVERIFY(Main->StatusMessage.isEmpty());

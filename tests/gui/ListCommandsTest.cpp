@@ -60,7 +60,8 @@ private slots:
 
     void savingWithoutMarksShowsAnError()
     {
-        TMainForm form(Folder);
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
         QString text, title;
         OnModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -79,7 +80,8 @@ private slots:
 
     void savesMarkedEntriesRelativeToTheListAndReadsThemBack()
     {
-        TMainForm form(Folder);
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
         QCOMPARE(form.List.Count(), 3);
         form.List.Mark(2);  // c.jpg
         form.List.Mark(0);  // a.jpg
@@ -109,7 +111,7 @@ private slots:
 
     void aNameNoListLineCanHoldIsLeftOutWithAnError()
     {
-        const std::unique_ptr<TMainForm> form(CreateWindows(Folder));
+        const std::unique_ptr<TMainForm> form = CreateWindows(Folder).Owner();
         std::vector<imagelist::ImageEntry> images = form->List.Entries();
         images[0].Selected = true;                                // a.jpg
         images.push_back({Folder, u"neue\nZeile.jpg"_qs, true});  // reads back as "Zeile.jpg"
@@ -133,7 +135,8 @@ private slots:
 
     void listThatCannotBeOpenedKeepsTheOldList()
     {
-        TMainForm form(Folder);
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
         form.List.Mark(1);
         form.GoToImage(2);
         form.StatusMessage.clear();
@@ -159,7 +162,8 @@ private slots:
 
     void reopenDialogOffersTheCurrentImageAndOpensTheChoice()
     {
-        TMainForm form(Folder + "b.jpg");
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder + "b.jpg").Owner();
+        TMainForm& form = *owner;
         QCOMPARE(form.List.CurrentIndex(), 1);
         const QString previous = QDir::currentPath();
         QStringList filters;

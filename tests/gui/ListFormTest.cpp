@@ -30,8 +30,10 @@ struct Viewer {
     {
         for (const QString& name : names)
             testsupport::WriteFile(Dir.filePath(name), testsupport::MakeSolidJpeg(8, 8, Qt::blue));
-        Main.reset(CreateWindows(Dir.path()));
-        List = ListForm;
+        const Windows windows = CreateWindows(Dir.path());
+        Main = windows.Owner();
+        List = windows.List;
+        EXIF = windows.EXIF;
     }
 
     [[nodiscard]] QStringList Names() const
@@ -51,6 +53,7 @@ struct Viewer {
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Main;
     TListForm* List = nullptr;  // owned by Main
+    TEXIFForm* EXIF = nullptr;  // owned by Main
 };
 
 // The gap between the widest name and the grey path: 38 at the designed size.
@@ -103,7 +106,6 @@ private slots:
         QVERIFY(viewer.List->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!viewer.List->isVisible());
         QCOMPARE(viewer.List->font(), viewer.Main->font());
-        QCOMPARE(ListForm, viewer.List);
     }
 
     void EmptyListHasNoRowsAndKeysDoNothing()
@@ -322,12 +324,12 @@ private slots:
         QVERIFY(list.top() >= 3 + QFontMetrics(viewer.Main->font()).height());
         QVERIFY(list.bottom() < viewer.Main->MessageTop);
         QVERIFY(list.width() >= widgets::TitleBarWidth(viewer.List->windowTitle()));
-        QVERIFY(!list.intersects(EXIFForm->frameGeometry()));
-        const QRect exif = EXIFForm->frameGeometry();
+        QVERIFY(!list.intersects(viewer.EXIF->frameGeometry()));
+        const QRect exif = viewer.EXIF->frameGeometry();
         QVERIFY2(
             screen.contains(exif),
             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(exif.x()).arg(exif.y()).arg(exif.width()).arg(exif.height())));
-        QCOMPARE(EXIFForm->frameGeometry().right(), screen.right());
+        QCOMPARE(viewer.EXIF->frameGeometry().right(), screen.right());
         // Where the user puts it, it stays from then on.
         viewer.List->hide();
         viewer.List->move(300, 200);
@@ -357,7 +359,7 @@ private slots:
             font.setStyleHint(QFont::SansSerif);
             font.setPixelSize(pixels);
             viewer.Main->setFont(font);
-            TListForm list(viewer.Main.get());
+            TListForm list(viewer.Main.get(), viewer.Main.get());
             const QFontMetrics metrics(list.font());
             const double scale = list.LayoutScale;
             QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= widgets::Scaled(21, scale),
@@ -370,8 +372,6 @@ private slots:
                 QCOMPARE(list.RowHeight, 16);
             }
         }
-        // Each window above cleared the global pointer when it went.
-        ListForm = viewer.List;
     }
 
     void RowNumberIsCutToThreeCharacters_data()

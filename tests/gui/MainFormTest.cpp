@@ -32,10 +32,10 @@ private:
     QString Folder;  // five pictures, 1.jpg ... 5.jpg, each of another colour
 
     // A main window on the folder, shown and active so its keys work.
-    // The main window alone, or with the windows of the run as the program makes them.
-    std::unique_ptr<TMainForm> Open(const QString& location, bool allWindows = false)
+    // With the windows of the run as the program makes them.
+    std::unique_ptr<TMainForm> Open(const QString& location)
     {
-        std::unique_ptr<TMainForm> form(allWindows ? CreateWindows(location) : new TMainForm(location));
+        std::unique_ptr<TMainForm> form = CreateWindows(location).Owner();
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -323,7 +323,7 @@ private slots:
     void resultMessageOutlivesTheQuestionBoxUntilTheNextCommand()
     {
         QTemporaryDir target;
-        auto form = Open(Folder, true);
+        auto form = Open(Folder);
         form->TargetFolder = target.path() + u'/';
         testsupport::OnModal([](QWidget* box) {
             // Answered once it has the keys, as a user would.
@@ -338,11 +338,11 @@ private slots:
         const QImage shown = Screen(*form);
 
         // Another window takes the keys and gives them back; the window system asks for a paint.
-        ListForm->show();
-        ListForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ListForm));
+        form->ListWindow->show();
+        form->ListWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->ListWindow));
         QCoreApplication::processEvents();
-        ListForm->hide();
+        form->ListWindow->hide();
         TakeKeyboardFocus(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCoreApplication::processEvents();
@@ -363,7 +363,7 @@ private slots:
     // menu, although the window has a key of the same letter; Page Down still steps.
     void accessLettersInTheOpenMenuPickTheirItems()
     {
-        auto form = Open(Folder, true);
+        auto form = Open(Folder);
         struct Case {
             Qt::Key key;
             bool marked, status, niceText, selectedOnly;
@@ -463,9 +463,9 @@ private slots:
 
     void windowKeysOpenTheirWindows()
     {
-        auto form = Open(Folder, true);
-        QWidget* list = ListForm;
-        QWidget* exif = EXIFForm;
+        auto form = Open(Folder);
+        QWidget* list = form->ListWindow;
+        QWidget* exif = form->EXIFWindow;
         struct Case {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -501,8 +501,8 @@ private slots:
     void tabAndBackspaceOpenTheirDialogs()
     {
         QFETCH(int, key);
-        auto form = Open(Folder, true);
-        QDialog* search = SearchForm;
+        auto form = Open(Folder);
+        QDialog* search = form->SearchWindow;
         QWidget* shown = nullptr;
         testsupport::OnModal([&](QWidget* modal) {
             shown = modal;

@@ -1,5 +1,7 @@
 #include "search/Search.h"
 
+#include "app/Windows.h"
+
 #include "imagelist/ImageList.h"
 #include "search/HandOver.h"
 #include "search/SThread.h"
@@ -105,8 +107,7 @@ void SearchFormTest::initTestCase()
     const QString start = Dir.path() + u"/start"_qs;
     QVERIFY(QDir().mkpath(start));
     QVERIFY(testsupport::WriteFile(start + u"/first.jpg"_qs, testsupport::MakeSolidJpeg(8, 8, Qt::red)));
-    Main = std::make_unique<TMainForm>(start);
-    QCOMPARE(MainForm, Main.get());
+    Main = CreateWindows(start).Owner();
 
     Tree = Dir.path() + u"/tree"_qs;
     Make(Tree,
@@ -115,14 +116,12 @@ void SearchFormTest::initTestCase()
 
 void SearchFormTest::init()
 {
-    Form = std::make_unique<TSearchForm>(Main.get());
-    QCOMPARE(SearchForm, Form.get());
+    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
 }
 
 void SearchFormTest::cleanup()
 {
     Form.reset();
-    QCOMPARE(SearchForm, nullptr);
 }
 
 void SearchFormTest::Recreate(int pixelSize)
@@ -134,7 +133,7 @@ void SearchFormTest::Recreate(int pixelSize)
         Main->setFont(font);
     }
     Form.reset();
-    Form = std::make_unique<TSearchForm>(Main.get());
+    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
     Main->setFont(saved);
 }
 
@@ -566,7 +565,7 @@ void SearchFormTest::destroyingTheWindowEndsARunningSearch()
     Form.reset();  // the worker waits in its first step
     QVERIFY(!thread);
     QCoreApplication::processEvents();
-    Form = std::make_unique<TSearchForm>(Main.get());
+    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
 }
 
 void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()

@@ -2,9 +2,10 @@
 
 #include "exif/ExifSummary.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -64,10 +65,7 @@ QLabel* MakeLabel(QWidget* parent, int top)
 }  // namespace
 
 // A tool window on top whose only border icon is the close box.
-TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      Host(host)
+TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
@@ -105,17 +103,15 @@ TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
     connect(MSortTags, &QAction::triggered, this, &TEXIFForm::MSortTagsClick);
 
     // The form sees keys before its controls: the list would take E for its type-ahead search.
-    Info->installEventFilter(this);
-    BMenu->installEventFilter(this);
+    KeysFirst(Info);
+    KeysFirst(BMenu);
 
     FormCreate();
 }
 
 void TEXIFForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     // Everything was placed for an 11-px font; with a larger one the window and its columns
     // grow by one factor, so the header lines keep their spacing and the values their room.
     // Wider, too, where the header lines of an ordinary photo would not fit the designed width.
@@ -266,26 +262,6 @@ bool TEXIFForm::HandleKey(const QKeyEvent& event)
         // window's commands act: the point of this window is to watch it while stepping.
         return PassKeyOn(parentWidget(), event);
     }
-}
-
-bool TEXIFForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void TEXIFForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(*event))
-        QWidget::keyPressEvent(event);
-}
-
-void TEXIFForm::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    // The close box only hides the window; the keys go back to the main window.
-    TakeKeyboardFocus(parentWidget());
 }
 
 void TEXIFForm::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ToolWindow.h"
+
 #include <QWidget>
 
 class QAction;
@@ -15,7 +17,7 @@ class TImageHost;
 
 // The EXIF tool window: the date, camera and exposure settings of the photo the main window
 // rendered last, and the list of its EXIF entries as a name column and a value column.
-class TEXIFForm : public QWidget {
+class TEXIFForm : public widgets::TToolWindow {
     Q_OBJECT
 
 public:
@@ -55,9 +57,6 @@ public:
     bool FormKeyPress(const QString& text);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -4,9 +4,10 @@
 #include "fileops/Preview.h"
 #include "imagelist/DiskNames.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
+#include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -226,9 +227,7 @@ TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
 
 void TOverwriteForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     QFont bold = font();
     bold.setBold(true);
     LDestName->setFont(bold);

@@ -3,6 +3,7 @@
 #include "fileops/PreviewPlacement.h"
 #include "imagelist/DiskNames.h"
 #include "viewer/JpegDecoder.h"
+#include "widgets/ToolWindow.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,9 +14,7 @@
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }

@@ -4,9 +4,10 @@
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
+#include "widgets/WindowKeys.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -179,10 +180,7 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 
 // ---- Form ----
 
-TListForm::TListForm(QWidget* parent, TImageHost* host)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      Host(host)
+TListForm::TListForm(QWidget* parent, TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
     setWindowTitle(QStringLiteral("Bildübersicht"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
@@ -202,7 +200,7 @@ TListForm::TListForm(QWidget* parent, TImageHost* host)
     ListBox->setUniformItemSizes(true);
     ListBox->setItemDelegate(new TListDelegate(this));
     ListBox->setModel(Model);
-    ListBox->installEventFilter(this);
+    KeysFirst(ListBox);
     connect(ListBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!SelectingRow && current.isValid())
@@ -225,9 +223,7 @@ int TListForm::ImageCount() const
 
 void TListForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     // The columns were placed for an 11-px font; with a larger one they move apart by one
     // factor, so that a three-digit number and the mark keep their room.
     const QFontMetrics metrics(font());
@@ -374,28 +370,6 @@ bool TListForm::HandleKey(const QKeyEvent& event)
     default:
         return PassKeyOn(parentWidget(), event);
     }
-}
-
-bool TListForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window's keys come first, then the list's navigation; the main window's commands
-    // take the rest.
-    if (watched == ListBox && event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void TListForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(*event))
-        QWidget::keyPressEvent(event);
-}
-
-void TListForm::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    // The close box only hides the window; the keys go back to the main window.
-    TakeKeyboardFocus(parentWidget());
 }
 
 void TListForm::PlaceBesideTheTexts()

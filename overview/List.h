@@ -1,7 +1,9 @@
 #pragma once
 
+#include "widgets/ToolWindow.h"
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
+
 #include <QWidget>
 
 class QKeyEvent;
@@ -51,7 +53,7 @@ private:
 
 // The overview tool window: one row per image of the main window's list, with its number,
 // its mark and its name (or full path). Choosing a row shows that image.
-class TListForm : public QWidget {
+class TListForm : public widgets::TToolWindow {
     Q_OBJECT
 
 public:
@@ -89,17 +91,14 @@ public:
     void RemoveCurrent();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
     [[nodiscard]] int ImageCount() const;
     // FormKeyDown, the list's navigation, or the main window's command for the key; true when
     // one of them took it.
-    bool HandleKey(const QKeyEvent& event);
+    bool HandleKey(const QKeyEvent& event) override;
 
     TImageHost* Host;
     // Set while the program itself moves the selection, so that only the user's choices

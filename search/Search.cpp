@@ -5,10 +5,11 @@
 #include "imagelist/Paths.h"
 #include "search/Walk.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FolderPicker.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
+#include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -113,9 +114,7 @@ Control* TSearchForm::Place(Control* control, QRect design, int anchors)
 
 void TSearchForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     for (QLabel* label : {LName, LPath}) {
         QFont bold = label->font();
         bold.setBold(true);

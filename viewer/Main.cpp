@@ -7,7 +7,7 @@
 #include "viewer/Prefetch.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "fileops/Transfer.h"
 #include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/FolderPicker.h"
+#include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

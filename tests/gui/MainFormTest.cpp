@@ -5,7 +5,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

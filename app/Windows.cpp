@@ -7,25 +7,36 @@
 #include "search/Search.h"
 #include "viewer/Main.h"
 
-TMainForm* CreateWindows(const QString& location)
+std::unique_ptr<TMainForm> Windows::Owner() const
+{
+    return std::unique_ptr<TMainForm>(Main);
+}
+
+Windows CreateWindows(const QString& location)
 {
     // Later windows read the state the main window built while it was created, and take
     // over its font as their parent's.
-    auto* mainForm = new TMainForm(location);
-    auto* list = new TListForm(mainForm, mainForm);
-    new TOverwriteForm(mainForm, mainForm);
-    new TPreviewForm(mainForm);
-    auto* search = new TSearchForm(mainForm, mainForm);
-    auto* exif = new TEXIFForm(mainForm, mainForm);
+    Windows w;
+    w.Main = new TMainForm(location);
+    w.List = new TListForm(w.Main, w.Main);
+    w.Overwrite = new TOverwriteForm(w.Main, w.Main);
+    w.Preview = new TPreviewForm(w.Main);
+    w.Search = new TSearchForm(w.Main, w.Main);
+    w.EXIF = new TEXIFForm(w.Main, w.Main);
 
-    mainForm->ListWindow = list;
-    mainForm->EXIFWindow = exif;
-    mainForm->SearchWindow = search;
+    w.Main->ListWindow = w.List;
+    w.Main->EXIFWindow = w.EXIF;
+    w.Main->SearchWindow = w.Search;
+    w.Main->OverwriteWindow = w.Overwrite;
+    w.Overwrite->PreviewWindow = w.Preview;
     // Direct connections: the overview and the EXIF window are up to date before the main
     // window goes on, as if it had called them itself.
-    QObject::connect(mainForm, &TMainForm::ListReplaced, list, &TListForm::FillList);
-    QObject::connect(mainForm, &TMainForm::CurrentRowChanged, list, &TListForm::SelectRow);
-    QObject::connect(mainForm, &TMainForm::RowsRestyled, list, &TListForm::RepaintList);
-    QObject::connect(mainForm, &TMainForm::RenderedFileChanged, exif, &TEXIFForm::UpdateInfo);
-    return mainForm;
+    const imagelist::TImageList* images = &w.Main->ImageList();
+    QObject::connect(images, &imagelist::TImageList::Replaced, w.List, &TListForm::FillList);
+    QObject::connect(images, &imagelist::TImageList::RowErased, w.List, &TListForm::RemoveRow);
+    QObject::connect(images, &imagelist::TImageList::CurrentChanged, w.List, &TListForm::SelectRow);
+    QObject::connect(images, &imagelist::TImageList::MarksChanged, w.List, &TListForm::RepaintList);
+    QObject::connect(w.Main, &TMainForm::PathDisplayChanged, w.List, &TListForm::RepaintList);
+    QObject::connect(w.Main, &TMainForm::RenderedFileChanged, w.EXIF, &TEXIFForm::UpdateInfo);
+    return w;
 }

@@ -2,11 +2,33 @@
 
 #include <QString>
 
+#include <memory>
+
+class TEXIFForm;
+class TListForm;
 class TMainForm;
+class TOverwriteForm;
+class TPreviewForm;
+class TSearchForm;
+
+// The six windows of the run. The main window owns the others: deleting it deletes them all.
+struct Windows {
+    TMainForm* Main = nullptr;
+    TListForm* List = nullptr;
+    TOverwriteForm* Overwrite = nullptr;
+    TPreviewForm* Preview = nullptr;
+    TSearchForm* Search = nullptr;
+    TEXIFForm* EXIF = nullptr;
+
+    // The main window to own, for a caller that ends with it (tests, benchmarks).
+    [[nodiscard]] std::unique_ptr<TMainForm> Owner() const;
+};
 
 // Creates the six windows of the run in their fixed order, each parented as the program
-// needs it: the main window first, built on `location` (folder, JPEG file, list file or
-// empty), then the overview, the name-conflict dialog, the preview, the search window and
-// the EXIF window, all owned by the main window. Nothing is shown yet. Deleting the main
-// window deletes them all.
-[[nodiscard]] TMainForm* CreateWindows(const QString& location);
+// needs it, and makes every link between them: the main window first, built on `location`
+// (folder, JPEG file, list file or empty), then the overview, the name-conflict dialog, the
+// preview, the search window and the EXIF window, all owned by the main window. The tool
+// windows get the main window as their TImageHost and observe its image list; the main
+// window gets the windows it shows; the name-conflict dialog gets its preview. Nothing is
+// shown yet.
+[[nodiscard]] Windows CreateWindows(const QString& location);

@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     else
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/nonexistent"));
     // The windows exist once for the whole run.
-    TMainForm* mainForm = CreateWindows(location);
+    TMainForm* mainForm = CreateWindows(location).Main;
     mainForm->show();
     mainForm->activateWindow();
     mainForm->setFocus();

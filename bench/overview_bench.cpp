@@ -47,8 +47,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < Count; ++i)
         entries.push_back(
             {folder, QStringLiteral("IMG_%1%2.jpg").arg(i, 6, 10, QChar(u'0')).arg(QString(i % 17, u'x')), false});
-    main.Images = entries;
-    main.CurrentIndex = 0;
+    main.List.ReplaceList(entries, 0);
     timer.start();
     list.FillList();
     Report("FillList", timer.nsecsElapsed(), Count);
@@ -73,6 +72,6 @@ int main(int argc, char** argv)
 
     timer.start();
     main.OpenLocation(folder);
-    Report("OpenLocation (list, sort, FillList)", timer.nsecsElapsed(), main.ImageCount());
+    Report("OpenLocation (list, sort, FillList)", timer.nsecsElapsed(), main.List.Count());
     return 0;
 }

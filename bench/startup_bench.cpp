@@ -88,7 +88,7 @@ int Orvalune(int argc, char** argv, const QString& photo)
     QTemporaryDir noSettings;
     if (noSettings.isValid())
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
-    TMainForm* mainForm = CreateWindows(photo);
+    TMainForm* mainForm = CreateWindows(photo).Main;
     app.Watched = mainForm;
     mainForm->show();
     mainForm->activateWindow();

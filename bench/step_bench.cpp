@@ -119,7 +119,7 @@ int main(int argc, char** argv)
                     &form, [&form] { form.MNextImageClick(); }, Qt::QueuedConnection);
             }
         });
-        while (form.CurrentIndex != Keys || form.PictureWaiting())
+        while (form.List.CurrentIndex() != Keys || form.PictureWaiting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 shownNs = clock.nsecsElapsed();
         keys.join();
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     qint64 lastShownNs = 0;
     qint64 longestGapNs = 0;
     int heldPhotos = 0;
-    while (!keysDone || form.CurrentIndex != HeldKeys || form.PictureWaiting()) {
+    while (!keysDone || form.List.CurrentIndex() != HeldKeys || form.PictureWaiting()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (form.BackBuffer.cacheKey() == shownKey)
             continue;

@@ -2,9 +2,10 @@
 
 #include "exif/ExifSummary.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -20,8 +21,6 @@
 
 #include <algorithm>
 #include <vector>
-
-TEXIFForm* EXIFForm = nullptr;
 
 namespace {
 
@@ -66,12 +65,8 @@ QLabel* MakeLabel(QWidget* parent, int top)
 }  // namespace
 
 // A tool window on top whose only border icon is the close box.
-TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
+TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
-    EXIFForm = this;
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
     // it to this window would raise its panels over the full-screen picture.
@@ -108,17 +103,15 @@ TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host)
     connect(MSortTags, &QAction::triggered, this, &TEXIFForm::MSortTagsClick);
 
     // The form sees keys before its controls: the list would take E for its type-ahead search.
-    Info->installEventFilter(this);
-    BMenu->installEventFilter(this);
+    KeysFirst(Info);
+    KeysFirst(BMenu);
 
     FormCreate();
 }
 
 void TEXIFForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     // Everything was placed for an 11-px font; with a larger one the window and its columns
     // grow by one factor, so the header lines keep their spacing and the values their room.
     // Wider, too, where the header lines of an ordinary photo would not fit the designed width.
@@ -271,26 +264,6 @@ bool TEXIFForm::HandleKey(const QKeyEvent& event)
     }
 }
 
-bool TEXIFForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void TEXIFForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(*event))
-        QWidget::keyPressEvent(event);
-}
-
-void TEXIFForm::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    // The close box only hides the window; the keys go back to the main window.
-    TakeKeyboardFocus(parentWidget());
-}
-
 void TEXIFForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -301,8 +274,4 @@ void TEXIFForm::resizeEvent(QResizeEvent* event)
     Info->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
-TEXIFForm::~TEXIFForm()
-{
-    if (EXIFForm == this)
-        EXIFForm = nullptr;
-}
+TEXIFForm::~TEXIFForm() = default;

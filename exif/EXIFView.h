@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ToolWindow.h"
+
 #include <QWidget>
 
 class QAction;
@@ -15,11 +17,11 @@ class TImageHost;
 
 // The EXIF tool window: the date, camera and exposure settings of the photo the main window
 // rendered last, and the list of its EXIF entries as a name column and a value column.
-class TEXIFForm : public QWidget {
+class TEXIFForm : public widgets::TToolWindow {
     Q_OBJECT
 
 public:
-    // `host` is the main window whose rendered file is shown; by default the parent, when it is one.
+    // `host` is the main window whose rendered file is shown; CreateWindows hands it over.
     explicit TEXIFForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
     ~TEXIFForm() override;
 
@@ -55,9 +57,6 @@ public:
     bool FormKeyPress(const QString& text);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -73,6 +72,3 @@ private:
 
     const TImageHost* Host;
 };
-
-// The one EXIF window of the run; null until it is created.
-extern TEXIFForm* EXIFForm;

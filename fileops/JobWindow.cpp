@@ -2,7 +2,7 @@
 
 #include "fileops/FileSystem.h"
 #include "imagelist/DiskNames.h"
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,9 +4,10 @@
 #include "fileops/Preview.h"
 #include "imagelist/DiskNames.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
+#include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <vector>
-
-TOverwriteForm* OverwriteForm = nullptr;
 
 namespace {
 
@@ -138,10 +137,8 @@ void TUpDown::keyPressEvent(QKeyEvent* e)
 
 TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }),
-      Host(host ? host : dynamic_cast<const TImageHost*>(parent))
+      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }), Host(host)
 {
-    OverwriteForm = this;
 
     DestBevel1 = MakeLeftLine(this, 2, 16);
     DestBevel2 = MakeLeftLine(this, 5, 16);
@@ -230,9 +227,7 @@ TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
 
 void TOverwriteForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     QFont bold = font();
     bold.setBold(true);
     LDestName->setFont(bold);
@@ -389,14 +384,10 @@ void TOverwriteForm::BOKClick()
 
 void TOverwriteForm::BShowDestClick()
 {
-    if (!PreviewForm)
+    if (!PreviewWindow)
         return;
-    PreviewForm->PreviewPath = DestPath;
-    ExecModal(*PreviewForm);
+    PreviewWindow->PreviewPath = DestPath;
+    ExecModal(*PreviewWindow);
 }
 
-TOverwriteForm::~TOverwriteForm()
-{
-    if (OverwriteForm == this)
-        OverwriteForm = nullptr;
-}
+TOverwriteForm::~TOverwriteForm() = default;

@@ -14,6 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class TImageHost;
+class TPreviewForm;
 
 // How the name-conflict dialog ended.
 enum class OverwriteResult {
@@ -55,10 +56,12 @@ class TOverwriteForm : public QDialog {
     Q_OBJECT
 
 public:
-    // `host` is the main window whose target folder the dialog names; by default the parent,
-    // when it is one.
+    // `host` is the main window whose target folder the dialog names; CreateWindows hands it over.
     explicit TOverwriteForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
     ~TOverwriteForm() override;
+
+    // The preview that "Zeigen" opens; handed over by CreateWindows, null for none.
+    TPreviewForm* PreviewWindow = nullptr;
 
     // The designed outer widths of the two views; the window's frame takes FrameWidth of
     // them. The client area, and everything in it, is drawn at LayoutScale times its design.
@@ -152,5 +155,3 @@ private:
 
     const TImageHost* Host;
 };
-
-extern TOverwriteForm* OverwriteForm;

@@ -3,6 +3,7 @@
 #include "fileops/PreviewPlacement.h"
 #include "imagelist/DiskNames.h"
 #include "viewer/JpegDecoder.h"
+#include "widgets/ToolWindow.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,15 +11,10 @@
 #include <QPainter>
 #include <QScreen>
 
-TPreviewForm* PreviewForm = nullptr;
-
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    PreviewForm = this;
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }
@@ -92,8 +88,4 @@ void TPreviewForm::FormHide()
     PreviewImage = QImage();
 }
 
-TPreviewForm::~TPreviewForm()
-{
-    if (PreviewForm == this)
-        PreviewForm = nullptr;
-}
+TPreviewForm::~TPreviewForm() = default;

@@ -32,5 +32,3 @@ private:
 
     bool Pressed = false;
 };
-
-extern TPreviewForm* PreviewForm;

@@ -22,6 +22,4 @@ struct Prompts {
         Conflict;
 };
 
-inline Prompts PromptOverrides;
-
 }  // namespace fileops

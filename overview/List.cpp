@@ -4,9 +4,10 @@
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
+#include "widgets/WindowKeys.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -24,8 +25,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-TListForm* ListForm = nullptr;
 
 namespace {
 
@@ -134,7 +133,7 @@ private:
 
 int TListModel::ImageCount() const
 {
-    return Host ? int(Host->ListedImages().size()) : 0;
+    return Host ? Host->ImageList().Count() : 0;
 }
 
 int TListModel::rowCount(const QModelIndex& parent) const
@@ -146,7 +145,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
         return {};
-    return imagelist::ShownName(Host->ListedImages()[std::size_t(index.row())].FullPath());
+    return imagelist::ShownName(Host->ImageList().At(index.row()).FullPath());
 }
 
 void TListModel::Reset()
@@ -156,13 +155,10 @@ void TListModel::Reset()
     endResetModel();
 }
 
-void TListModel::BeginRemoveRow(int row)
+void TListModel::RowRemoved(int row)
 {
+    // The entry is gone already; the view asks nothing of the vanishing row but its place.
     beginRemoveRows({}, row, row);
-}
-
-void TListModel::EndRemoveRow()
-{
     --Rows;
     endRemoveRows();
 }
@@ -184,12 +180,8 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 
 // ---- Form ----
 
-TListForm::TListForm(QWidget* parent, TImageHost* host)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      Host(host ? host : dynamic_cast<TImageHost*>(parent))
+TListForm::TListForm(QWidget* parent, TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
-    ListForm = this;
     setWindowTitle(QStringLiteral("Bildübersicht"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
     // it to the overview would raise its panels over the full-screen picture, and Page Down
@@ -208,7 +200,7 @@ TListForm::TListForm(QWidget* parent, TImageHost* host)
     ListBox->setUniformItemSizes(true);
     ListBox->setItemDelegate(new TListDelegate(this));
     ListBox->setModel(Model);
-    ListBox->installEventFilter(this);
+    KeysFirst(ListBox);
     connect(ListBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!SelectingRow && current.isValid())
@@ -222,22 +214,16 @@ TListForm::TListForm(QWidget* parent, TImageHost* host)
     FormCreate();
 }
 
-TListForm::~TListForm()
-{
-    if (ListForm == this)
-        ListForm = nullptr;
-}
+TListForm::~TListForm() = default;
 
 int TListForm::ImageCount() const
 {
-    return Host ? int(Host->ListedImages().size()) : 0;
+    return Host ? Host->ImageList().Count() : 0;
 }
 
 void TListForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     // The columns were placed for an 11-px font; with a larger one they move apart by one
     // factor, so that a three-digit number and the mark keep their room.
     const QFontMetrics metrics(font());
@@ -253,12 +239,12 @@ void TListForm::FormCreate()
 
 void TListForm::FillList()
 {
-    const int widest = Host ? WidestNameFinder(font()).Widest(Host->ListedImages()) : 0;
+    const int widest = Host ? WidestNameFinder(font()).Widest(Host->ImageList().Entries()) : 0;
     {
         const QScopedValueRollback quiet(SelectingRow, true);
         Model->Reset();
     }
-    SelectRow(Host ? Host->CurrentImage() : -1);
+    SelectRow(Host ? Host->ImageList().CurrentIndex() : -1);
     PathColumn = widest + widgets::Scaled(overview::PathColumnGap, LayoutScale);
 }
 
@@ -276,6 +262,13 @@ void TListForm::SelectRow(int index)
     const QModelIndex row = Model->index(index);
     selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
     ListBox->scrollTo(row);
+}
+
+void TListForm::RemoveRow(int row)
+{
+    // The view moves its selection off the vanishing row; that is no choice of the user.
+    const QScopedValueRollback quiet(SelectingRow, true);
+    Model->RowRemoved(row);
 }
 
 void TListForm::RepaintList()
@@ -300,7 +293,7 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
         return;
     }
 
-    const imagelist::ImageEntry& entry = Host->ListedImages()[std::size_t(index)];
+    const imagelist::ImageEntry& entry = Host->ImageList().At(index);
     const QFontMetrics metrics(painter->font());
     const int baseline = rect.top() + 1 + metrics.ascent();
     const auto drawAt = [&](int x, const QString& text) { painter->drawText(rect.left() + x, baseline, text); };
@@ -350,19 +343,14 @@ void TListForm::RemoveCurrent()
 {
     if (ImageCount() < 1)
         return;
-    const int removed = Host->CurrentImage();
+    const int removed = Host->ImageList().CurrentIndex();
     if (removed < 0 || removed >= ImageCount())
         return;
 
-    {
-        // The view moves its selection off the vanishing row; that is no choice of the user.
-        const QScopedValueRollback quiet(SelectingRow, true);
-        Model->BeginRemoveRow(removed);
-        Host->EraseEntry(removed);
-        Model->EndRemoveRow();
-    }
-    Host->GoToImage(Host->CurrentImage());
-    SelectRow(Host->CurrentImage());
+    // The rows follow through RemoveRow, which the list's RowErased calls.
+    Host->EraseEntry(removed);
+    Host->GoToImage(Host->ImageList().CurrentIndex());
+    SelectRow(Host->ImageList().CurrentIndex());
 }
 
 bool TListForm::HandleKey(const QKeyEvent& event)
@@ -382,28 +370,6 @@ bool TListForm::HandleKey(const QKeyEvent& event)
     default:
         return PassKeyOn(parentWidget(), event);
     }
-}
-
-bool TListForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window's keys come first, then the list's navigation; the main window's commands
-    // take the rest.
-    if (watched == ListBox && event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void TListForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(*event))
-        QWidget::keyPressEvent(event);
-}
-
-void TListForm::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    // The close box only hides the window; the keys go back to the main window.
-    TakeKeyboardFocus(parentWidget());
 }
 
 void TListForm::PlaceBesideTheTexts()

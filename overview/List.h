@@ -1,7 +1,9 @@
 #pragma once
 
+#include "widgets/ToolWindow.h"
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
+
 #include <QWidget>
 
 class QKeyEvent;
@@ -11,7 +13,7 @@ class TImageHost;
 class TListForm;
 
 // The rows of the overview, read straight from the main window's list: row i is
-// Host->ListedImages()[i]. Holds no copy, so a rebuilt list needs Reset().
+// Host->ImageList().At(i). Holds no copy, so a rebuilt list needs Reset().
 class TListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -24,9 +26,8 @@ public:
 
     // Tells the view that the whole list was replaced.
     void Reset();
-    // Tells the view that the entry at `row` is leaving; call EndRemoveRow once it is gone.
-    void BeginRemoveRow(int row);
-    void EndRemoveRow();
+    // Tells the view that the entry at `row` has left the list.
+    void RowRemoved(int row);
 
 private:
     [[nodiscard]] int ImageCount() const;
@@ -52,11 +53,11 @@ private:
 
 // The overview tool window: one row per image of the main window's list, with its number,
 // its mark and its name (or full path). Choosing a row shows that image.
-class TListForm : public QWidget {
+class TListForm : public widgets::TToolWindow {
     Q_OBJECT
 
 public:
-    // `host` is the main window whose list the rows show; by default the parent, when it is one.
+    // `host` is the main window whose list the rows show; CreateWindows hands it over.
     explicit TListForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
     ~TListForm() override;
 
@@ -74,6 +75,8 @@ public:
     void FillList();
     // Selects row `index` (none when outside the list) without showing that image again.
     void SelectRow(int index);
+    // Drops row `row` after its entry left the list.
+    void RemoveRow(int row);
     // Repaints the rows after marks or the path display changed.
     void RepaintList();
 
@@ -88,17 +91,14 @@ public:
     void RemoveCurrent();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
     [[nodiscard]] int ImageCount() const;
     // FormKeyDown, the list's navigation, or the main window's command for the key; true when
     // one of them took it.
-    bool HandleKey(const QKeyEvent& event);
+    bool HandleKey(const QKeyEvent& event) override;
 
     TImageHost* Host;
     // Set while the program itself moves the selection, so that only the user's choices
@@ -111,5 +111,3 @@ private:
     // window's status line nor its message line.
     void PlaceBesideTheTexts();
 };
-
-extern TListForm* ListForm;

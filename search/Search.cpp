@@ -5,10 +5,11 @@
 #include "imagelist/Paths.h"
 #include "search/Walk.h"
 #include "viewer/ImageHost.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FolderPicker.h"
 #include "widgets/FormScale.h"
+#include "widgets/ToolWindow.h"
+#include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -24,8 +25,6 @@
 #include <algorithm>
 #include <vector>
 
-TSearchForm* SearchForm = nullptr;
-
 namespace {
 
 constexpr int DesignWidth = 363;
@@ -37,9 +36,8 @@ constexpr int RadioMargin = 84;
 
 TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Host(host ? host : dynamic_cast<TImageHost*>(parent))
+      Host(host)
 {
-    SearchForm = this;
     setWindowTitle(QStringLiteral("Bilder suchen"));
 
     // Created in tab order; the labels and Info take no focus.
@@ -103,8 +101,6 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
 TSearchForm::~TSearchForm()
 {
     EndSearchNow();
-    if (SearchForm == this)
-        SearchForm = nullptr;
 }
 
 template <typename Control>
@@ -118,9 +114,7 @@ Control* TSearchForm::Place(Control* control, QRect design, int anchors)
 
 void TSearchForm::FormCreate()
 {
-    // The main window's font, handed down by the window it belongs to.
-    if (parentWidget())
-        setFont(parentWidget()->font());
+    widgets::TakeParentFont(*this);
     for (QLabel* label : {LName, LPath}) {
         QFont bold = label->font();
         bold.setBold(true);
@@ -202,8 +196,8 @@ void TSearchForm::FormShow()
 {
     if (!EPath->text().isEmpty() || !Host)
         return;
-    const std::vector<imagelist::ImageEntry>& images = Host->ListedImages();
-    const int current = Host->CurrentImage();
+    const std::vector<imagelist::ImageEntry>& images = Host->ImageList().Entries();
+    const int current = Host->ImageList().CurrentIndex();
     const bool haveImage = current >= 0 && current < int(images.size());
     const QString folder = haveImage ? images[size_t(current)].Folder : Host->CopyTarget();
     SetPathField(search::FolderForDisplay(folder));
@@ -277,18 +271,18 @@ void TSearchForm::BAcceptClick()
     }
     const int rows = FileList->count();
     if (rows == 0) {
-        Host->InstallList({}, 0);
+        Host->ReplaceList({}, 0);
     } else {
         std::vector<imagelist::ImageEntry> entries;
         FillEntries(entries);
         const QList<QListWidgetItem*> selected = FileList->selectedItems();
         const int row = selected.isEmpty() ? -1 : FileList->row(selected.first());
         if (CSort->isChecked())
-            Host->InstallSorted(std::move(entries), row);
+            Host->ReplaceListSorted(std::move(entries), row);
         else
-            Host->InstallList(std::move(entries), std::max(row, 0));
+            Host->ReplaceList(std::move(entries), std::max(row, 0));
     }
-    Host->GoToImage(Host->CurrentImage());
+    Host->GoToImage(Host->ImageList().CurrentIndex());
     accept();
 }
 

@@ -25,7 +25,7 @@ class TSearchForm : public QDialog, public TSearchView {
     Q_OBJECT
 
 public:
-    // `host` is the main window that takes the results over; by default the parent, when it is one.
+    // `host` is the main window that takes the results over; CreateWindows hands it over.
     explicit TSearchForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
     ~TSearchForm() override;
 
@@ -105,5 +105,3 @@ private:
     std::vector<Anchored> Layout;  // design rectangles at LayoutScale
     QSize ScaledDesign;            // the designed client size at LayoutScale
 };
-
-extern TSearchForm* SearchForm;

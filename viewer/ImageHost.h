@@ -1,19 +1,19 @@
 #pragma once
 
 #include "imagelist/ImageEntry.h"
+#include "imagelist/TImageList.h"
 
 #include <QString>
 
 #include <vector>
 
 // What the tool windows and the search window may see of the main window and ask of it. The
-// main window owns the image list and is the only code that changes it: the others read it
-// here and ask for every change, so the list's rules (count text, current index, overview
-// rows) stay in one place.
+// main window holds the image list and is the only code that asks it for changes on the
+// user's behalf: the others read it here, observe its signals and ask the main window for
+// every change.
 class TImageHost {
 public:
-    [[nodiscard]] virtual const std::vector<imagelist::ImageEntry>& ListedImages() const = 0;
-    [[nodiscard]] virtual int CurrentImage() const = 0;
+    [[nodiscard]] virtual const imagelist::TImageList& ImageList() const = 0;
     // The file the main window rendered last; empty while it shows the logo.
     [[nodiscard]] virtual QString RenderedFile() const = 0;
     // Whether the rows show full paths rather than names.
@@ -26,16 +26,13 @@ public:
     virtual void MSelectClick() = 0;
     // Switches between names and full paths.
     virtual void MFullPathClick() = 0;
-    // Drops entry `index` from the list (the file stays on disk). The current entry stays
-    // current; if it was the one dropped, the one after it, or the new last one, is. Displays nothing and leaves the
-    // overview's rows to the caller, which removes its row around this call.
+    // Drops entry `index` from the list (the file stays on disk); see TImageList::Erase.
+    // Displays nothing.
     virtual void EraseEntry(int index) = 0;
-    // Makes `images` the list as they stand with `currentIndex` current, and refills the
-    // overview. Displays nothing.
-    virtual void InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex) = 0;
-    // Makes `entries` the list sorted by name, with the entry that stood at `wantedRow` (none
-    // when negative: the first) current, and refills the overview. Displays nothing.
-    virtual void InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) = 0;
+    // See TImageList::ReplaceList. Displays nothing.
+    virtual void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) = 0;
+    // See TImageList::ReplaceListSorted. Displays nothing.
+    virtual void ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) = 0;
 
 protected:
     ~TImageHost() = default;

@@ -9,7 +9,7 @@
 #include "viewer/Prefetch.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,12 +34,9 @@
 #include <cmath>
 #include <utility>
 
-TMainForm* MainForm = nullptr;
-
 TMainForm::TMainForm(const QString& location, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Ahead(std::make_unique<viewer::Prefetcher>())
 {
-    MainForm = this;
     setWindowTitle(QStringLiteral("Orvalune"));
     // Every paint covers the whole window with BackBuffer: no background erase, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -55,11 +52,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent)
     FormCreate(location);
 }
 
-TMainForm::~TMainForm()
-{
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate(const QString& location)
 {
@@ -85,8 +78,8 @@ void TMainForm::FormCreate(const QString& location)
     // it is shown.
     TargetFolder = imagelist::WorkingFolder();
     OpenLocation(location);
-    if (!Images.empty())
-        StartRender(std::clamp(CurrentIndex, 0, ImageCount() - 1));
+    if (!List.IsEmpty())
+        StartRender(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
 
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
@@ -115,7 +108,7 @@ void TMainForm::FormCreate(const QString& location)
     SelectedOnly = false;
     HighQuality = false;
     StatusMessage.clear();
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
@@ -243,9 +236,9 @@ void TMainForm::PopupPopup()
 {
     MList->setChecked(ListWindow && ListWindow->isVisible());
     MShowEXIF->setChecked(EXIFWindow && EXIFWindow->isVisible());
-    const bool any = ImageCount() > 0;
+    const bool any = List.Count() > 0;
     MSelect->setEnabled(any);
-    MSelect->setChecked(any && CurrentIndex >= 0 && CurrentIndex < ImageCount() && Images[CurrentIndex].Selected);
+    MSelect->setChecked(any && List.At(List.CurrentIndex()).Selected);
     MZoom->setChecked(ZoomToScreen);
     MShowStatus->setChecked(ShowStatus);
     MNiceText->setChecked(NiceText);
@@ -271,28 +264,20 @@ void TMainForm::OpenLocation(const QString& path)
 {
     const imagelist::Location location = imagelist::ResolveLocation(path);
     if (!location.ListFileName.isEmpty()) {
-        if (!ReadListFile(location.Folder, location.ListFileName))
-            return;
-        CurrentIndex = 0;
-    } else {
-        CurrentIndex = 0;
-        ScanFolder(location.Folder);
-        CurrentIndex = imagelist::IndexOfWanted(Images, location.Wanted);
+        std::optional<std::vector<imagelist::ImageEntry>> entries =
+            ReadListFile(location.Folder, location.ListFileName);
+        // A list file that cannot be read leaves the list as it was, from its first entry.
+        List.ReplaceList(entries ? std::move(*entries) : List.Entries(), 0);
+        return;
     }
-    CountText = imagelist::CountText(ImageCount());
-    emit ListReplaced();
+    std::vector<imagelist::ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
+    imagelist::SortByName(entries);
+    const int current = imagelist::IndexOfWanted(entries, location.Wanted);
+    List.ReplaceList(std::move(entries), current);
 }
 
-void TMainForm::ScanFolder(const QString& folder)
-{
-    std::vector<imagelist::ImageEntry> entries = imagelist::ListJpegFiles(folder);
-    if (entries.empty())
-        Images.clear();
-    else
-        SortAndInstall(std::move(entries));
-}
-
-bool TMainForm::ReadListFile(const QString& folder, const QString& fileName)
+std::optional<std::vector<imagelist::ImageEntry>> TMainForm::ReadListFile(const QString& folder,
+                                                                          const QString& fileName)
 {
     // Read on a worker: a list on a share that never answers must not hold the window.
     using Entries = std::optional<std::vector<imagelist::ImageEntry>>;
@@ -305,57 +290,32 @@ bool TMainForm::ReadListFile(const QString& folder, const QString& fileName)
     if (fileops::FollowJob(this, *job, QStringLiteral("Liste lesen"), {}) == fileops::JobEnd::Abandoned) {
         // The worker may still write into `read` one day; only it and nobody else.
         ShowError(this, QStringLiteral("Fehler beim Lesen der Listendatei!"));
-        return false;
+        return std::nullopt;
     }
-    if (!*read) {
+    if (!*read)
         StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
-        return true;
-    }
-    Images = std::move(**read);
-    return true;
+    return std::move(*read);
 }
 
-void TMainForm::SortAndInstall(std::vector<imagelist::ImageEntry> entries)
+void TMainForm::ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex)
 {
-    imagelist::SortByName(entries);
-    Images = std::move(entries);
-    CountText = imagelist::CountText(ImageCount());
+    List.ReplaceList(std::move(images), currentIndex);
 }
 
-void TMainForm::InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex)
+void TMainForm::ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow)
 {
-    Images = std::move(images);
-    CurrentIndex = currentIndex;
-    CountText = imagelist::CountText(ImageCount());
-    emit ListReplaced();
-}
-
-void TMainForm::InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow)
-{
-    const imagelist::ImageEntry wanted = wantedRow >= 0 ? entries[size_t(wantedRow)] : imagelist::ImageEntry{};
-    imagelist::SortByName(entries);
-    const int index = wantedRow >= 0 ? int(std::find(entries.begin(), entries.end(), wanted) - entries.begin()) : 0;
-    InstallList(std::move(entries), index);
+    List.ReplaceListSorted(std::move(entries), wantedRow);
 }
 
 void TMainForm::EraseEntry(int index)
 {
-    if (index < 0 || index >= ImageCount())
-        return;
-    Images.erase(Images.begin() + index);
-    const int count = ImageCount();
-    if (index < CurrentIndex)
-        --CurrentIndex;
-    else if (CurrentIndex >= count)
-        CurrentIndex = count - 1;  // -1 once the last entry is gone
-    CountText = imagelist::CountText(count);
+    List.Erase(index);
 }
 
 void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 {
-    imagelist::ModifySelection(Images, keepMarked, markUnmarked);
+    List.ModifySelection(keepMarked, markUnmarked);
     RequestRepaint();
-    emit RowsRestyled();
 }
 
 // ---- Rendering ----
@@ -366,16 +326,16 @@ void TMainForm::GoToImage(int index)
     WaitingForPicture = false;
     DroppedSinceShown = false;
     RenderingIndex = -1;
-    if (Images.empty()) {
+    if (List.IsEmpty()) {
         ShownIndex = -1;
         RenderImage(QString());
         RepaintNow();
         return;
     }
-    CurrentIndex = std::clamp(index, 0, ImageCount() - 1);
-    RenderImage(Images[CurrentIndex].FullPath());
-    ShownIndex = CurrentIndex;
-    emit CurrentRowChanged(CurrentIndex);
+    const int target = std::clamp(index, 0, List.Count() - 1);
+    RenderImage(List.At(target).FullPath());
+    ShownIndex = target;
+    List.SetCurrentIndex(target);
     RepaintNow();
     PrefetchNext();
 }
@@ -383,7 +343,7 @@ void TMainForm::GoToImage(int index)
 void TMainForm::PrefetchNext()
 {
     // Nothing to poll for until a key steps onto a picture that is not ready yet.
-    if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly))
+    if (auto next = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), StepDirection, SelectedOnly))
         StartRender(*next);
 }
 
@@ -400,8 +360,7 @@ viewer::DecodeMode TMainForm::DecodeModeNow() const
 void TMainForm::StartRender(int index)
 {
     const int startedBefore = Ahead->RendersStarted();
-    Ahead->Start(Images[size_t(index)].FullPath(), DecodeModeNow(), ZoomToScreen, Logo,
-                 QSize(ScreenWidth, ScreenHeight));
+    Ahead->Start(List.At(index).FullPath(), DecodeModeNow(), ZoomToScreen, Logo, QSize(ScreenWidth, ScreenHeight));
     // Asked again for the render that runs already: it keeps its start time.
     if (Ahead->RendersStarted() != startedBefore || RenderingIndex != index)
         RenderStartedAt = Clock.elapsed();
@@ -410,20 +369,21 @@ void TMainForm::StartRender(int index)
 
 bool TMainForm::RenderOnTheWay()
 {
-    if (RenderingIndex < 0 || RenderingIndex >= ImageCount() || RenderingIndex == ShownIndex)
+    if (RenderingIndex < 0 || RenderingIndex >= List.Count() || RenderingIndex == ShownIndex)
         return false;
     // A picture behind the one on screen, or past the stepped-to one, would be a step back.
-    const bool between = ShownIndex < CurrentIndex ? ShownIndex < RenderingIndex && RenderingIndex <= CurrentIndex
-                                                   : CurrentIndex <= RenderingIndex && RenderingIndex < ShownIndex;
+    const bool between = ShownIndex < List.CurrentIndex()
+                             ? ShownIndex < RenderingIndex && RenderingIndex <= List.CurrentIndex()
+                             : List.CurrentIndex() <= RenderingIndex && RenderingIndex < ShownIndex;
     if (!between)
         return false;
-    const QString path = Images[size_t(RenderingIndex)].FullPath();
+    const QString path = List.At(RenderingIndex).FullPath();
     return Ahead->Ready(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size()) || Ahead->Poll();
 }
 
 void TMainForm::StepToImage(int index)
 {
-    if (Images.empty()) {
+    if (List.IsEmpty()) {
         GoToImage(index);
         return;
     }
@@ -431,16 +391,15 @@ void TMainForm::StepToImage(int index)
     StepGapMs = now - LastStepAt;
     LastStepAt = now;
     PauseHandled = false;
-    const int target = std::clamp(index, 0, ImageCount() - 1);
-    if (Ahead->Ready(Images[target].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+    const int target = std::clamp(index, 0, List.Count() - 1);
+    if (Ahead->Ready(List.At(target).FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
         GoToImage(target);
         return;
     }
     // The step as GoToImage makes it; only the picture follows later.
-    CurrentIndex = target;
-    CurrentFile = Images[target].FullPath();
+    CurrentFile = List.At(target).FullPath();
     emit RenderedFileChanged();
-    emit CurrentRowChanged(CurrentIndex);
+    List.SetCurrentIndex(target);
     if (target == ShownIndex) {
         // Back onto the picture on screen: nothing to wait for.
         WaitingForPicture = false;
@@ -470,7 +429,7 @@ void TMainForm::StartWaitingPicture()
         return;
     // A later key of the burst may have come back to a render that is under way.
     if (!RenderOnTheWay())
-        StartRender(CurrentIndex);
+        StartRender(List.CurrentIndex());
     WaitingPoll->start();
 }
 
@@ -490,10 +449,10 @@ void TMainForm::PollWaitingPicture()
         return;
     }
     const qint64 now = Clock.elapsed();
-    if (RenderingIndex >= 0 && RenderingIndex < ImageCount()
-        && Ahead->Ready(Images[size_t(RenderingIndex)].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+    if (RenderingIndex >= 0 && RenderingIndex < List.Count()
+        && Ahead->Ready(List.At(RenderingIndex).FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
         RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
-        if (RenderingIndex == CurrentIndex)
+        if (RenderingIndex == List.CurrentIndex())
             ShowWaitingPicture();
         else
             ShowPictureOnTheWay();
@@ -502,10 +461,10 @@ void TMainForm::PollWaitingPicture()
     if (!busy) {
         // Nothing renders for the wait (the render failed to start, or was taken elsewhere).
         if (!WaitingStartPosted)
-            StartRender(CurrentIndex);
+            StartRender(List.CurrentIndex());
         return;
     }
-    if (RenderingIndex != CurrentIndex && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
+    if (RenderingIndex != List.CurrentIndex() && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
         PauseHandled = true;
         KeysPaused();
     }
@@ -522,14 +481,14 @@ void TMainForm::KeysPaused()
     if (DroppedSinceShown)
         return;
     DroppedSinceShown = true;
-    StartRender(CurrentIndex);
+    StartRender(List.CurrentIndex());
 }
 
 void TMainForm::ShowWaitingPicture()
 {
     WaitingForPicture = false;
     DrawPicture(CurrentFile);
-    ShownIndex = CurrentIndex;
+    ShownIndex = List.CurrentIndex();
     DroppedSinceShown = false;
     RenderingIndex = -1;
     RepaintNow();
@@ -540,13 +499,13 @@ void TMainForm::ShowPictureOnTheWay()
 {
     const int index = RenderingIndex;
     // A file changed while it rendered is passed by: rendering it here would stall the keys.
-    if (TakeRendered(Images[size_t(index)].FullPath())) {
+    if (TakeRendered(List.At(index).FullPath())) {
         ShownIndex = index;
         DroppedSinceShown = false;
-        ShownStatusLine = viewer::StatusLine(Images[size_t(index)], index, CountText, FullPath, SizeText);
+        ShownStatusLine = viewer::StatusLine(List.At(index), index, List.CountText(), FullPath, SizeText);
         RepaintNow();
     }
-    StartRender(CurrentIndex);
+    StartRender(List.CurrentIndex());
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -611,13 +570,14 @@ void TMainForm::FormPaint()
     // One copy of the whole picture, 1:1 on the device pixels.
     painter.drawImage(QRectF(0, 0, ScreenWidth / PixelRatio, ScreenHeight / PixelRatio), BackBuffer);
     if (ShowStatus) {
-        if (Images.empty()) {
+        if (List.IsEmpty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
         } else if (WaitingForPicture) {
             // The picture on screen is not yet the stepped-to one: its line stays.
             DrawStatusText(painter, 5, 3, ShownStatusLine);
-        } else if (CurrentIndex >= 0 && CurrentIndex < ImageCount()) {
-            ShownStatusLine = viewer::StatusLine(Images[CurrentIndex], CurrentIndex, CountText, FullPath, SizeText);
+        } else if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()) {
+            ShownStatusLine = viewer::StatusLine(List.At(List.CurrentIndex()), List.CurrentIndex(), List.CountText(),
+                                                 FullPath, SizeText);
             DrawStatusText(painter, 5, 3, ShownStatusLine);
         }
     }
@@ -701,7 +661,7 @@ void TMainForm::FormDropFiles(const QString& path)
     if (path.isEmpty())
         return;
     OpenLocation(path);
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* e)
@@ -732,7 +692,7 @@ void TMainForm::FormClose()
 void TMainForm::MPrevImageClick()
 {
     StepDirection = -1;
-    if (auto previous = imagelist::StepIndex(Images, CurrentIndex, -1, SelectedOnly)) {
+    if (auto previous = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), -1, SelectedOnly)) {
         StepToImage(*previous);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
@@ -743,7 +703,7 @@ void TMainForm::MPrevImageClick()
 void TMainForm::MNextImageClick()
 {
     StepDirection = +1;
-    if (auto next = imagelist::StepIndex(Images, CurrentIndex, +1, SelectedOnly)) {
+    if (auto next = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), +1, SelectedOnly)) {
         StepToImage(*next);
     } else {
         StatusMessage = QStringLiteral("Keine weiteren Bilder.");
@@ -779,8 +739,8 @@ void TMainForm::MReOpenClick()
         OpenDialog->setDefaultSuffix(QStringLiteral("jpg"));
     }
     OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
-    if (!Images.empty()) {
-        const imagelist::ImageEntry& entry = Images[std::clamp(CurrentIndex, 0, ImageCount() - 1)];
+    if (!List.IsEmpty()) {
+        const imagelist::ImageEntry& entry = List.At(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
         OpenDialog->setDirectory(imagelist::PathForQt(entry.Folder));
         OpenDialog->selectFile(imagelist::PathForQt(entry.FullPath()));
     } else {
@@ -798,7 +758,7 @@ void TMainForm::MReOpenClick()
     if (const std::optional<QString> folder = imagelist::PathFromQt(OpenDialog->directory().absolutePath()))
         imagelist::ChangeWorkingFolder(*folder);
     OpenLocation(imagelist::ToHostPath(*path));
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MSearchClick()
@@ -809,11 +769,10 @@ void TMainForm::MSearchClick()
 
 void TMainForm::MSelectClick()
 {
-    if (Images.empty() || CurrentIndex < 0 || CurrentIndex >= ImageCount())
+    if (List.IsEmpty() || List.CurrentIndex() < 0 || List.CurrentIndex() >= List.Count())
         return;
-    Images[CurrentIndex].Selected = !Images[CurrentIndex].Selected;
+    List.ToggleMark(List.CurrentIndex());
     RequestRepaint();
-    emit RowsRestyled();
 }
 
 void TMainForm::MSelectAllClick()
@@ -833,7 +792,7 @@ void TMainForm::MSelectInvertClick()
 
 void TMainForm::MSelSaveClick()
 {
-    const bool anyMarked = std::any_of(Images.begin(), Images.end(), [](const auto& e) { return e.Selected; });
+    const bool anyMarked = List.AnyMarked();
     if (!anyMarked) {
         ShowError(this, QStringLiteral("Es sind gar keine Bilder ausgewählt!"));
         return;
@@ -847,8 +806,9 @@ void TMainForm::MSelSaveClick()
         SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
     }
     const QStringList chosenBefore = SaveListDlg->selectedFiles();
-    if (CurrentIndex >= 0 && CurrentIndex < ImageCount() && !Images[CurrentIndex].Folder.isEmpty())
-        SaveListDlg->setDirectory(imagelist::PathForQt(Images[CurrentIndex].Folder));
+    if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
+        && !List.At(List.CurrentIndex()).Folder.isEmpty())
+        SaveListDlg->setDirectory(imagelist::PathForQt(List.At(List.CurrentIndex()).Folder));
     // A path chosen earlier in this run decides the folder the dialog opens in.
     if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute()
         && !QFileInfo(chosenBefore.first()).isDir())
@@ -864,7 +824,7 @@ void TMainForm::MSelSaveClick()
     // as it was; a worker stuck on a dead share is left behind and the save counts as failed.
     const auto written = std::make_shared<imagelist::ListWriteResult>();
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    fileops::StartDetached(job, [written, listPath = imagelist::ToHostPath(*path), images = Images](
+    fileops::StartDetached(job, [written, listPath = imagelist::ToHostPath(*path), images = List.Entries()](
                                     fileops::FileJob& j) { *written = fileops::SaveListJob(j, listPath, images); });
     if (fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {}) == fileops::JobEnd::Abandoned
         || !*written)
@@ -881,7 +841,7 @@ void TMainForm::MSelSaveClick()
 void TMainForm::MZoomClick()
 {
     ZoomToScreen = !ZoomToScreen;
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MShowStatusClick()
@@ -900,7 +860,7 @@ void TMainForm::MFullPathClick()
 {
     FullPath = !FullPath;
     RequestRepaint();
-    emit RowsRestyled();
+    emit PathDisplayChanged();
 }
 
 void TMainForm::MSelectedOnlyClick()
@@ -913,7 +873,7 @@ void TMainForm::MQualityClick()
     HighQuality = !HighQuality;
     StatusMessage = HighQuality ? QStringLiteral("Bilddecoder: Hohe Qualität")
                                 : QStringLiteral("Bilddecoder: Hohe Geschwindigkeit");
-    GoToImage(CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MRedrawClick()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "fileops/Prompts.h"
 #include "imagelist/ImageEntry.h"
+#include "imagelist/TImageList.h"
 #include "viewer/ImageHost.h"
 
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -19,6 +22,7 @@ class QFileDialog;
 class QMenu;
 class QPainter;
 class QTimer;
+class TOverwriteForm;
 namespace viewer {
 class Prefetcher;
 enum class DecodeMode;
@@ -52,13 +56,12 @@ public:
     bool HighQuality = false;
 
     QString StatusMessage;
-    std::vector<imagelist::ImageEntry> Images;
-    int CurrentIndex = 0;
-    QString CountText;
+    // The image list. This window is the only code that changes it on the user's behalf;
+    // the tool windows read it through ImageList() and observe its signals.
+    imagelist::TImageList List;
     QString SizeText;
     QString CurrentFile;
 
-    [[nodiscard]] int ImageCount() const { return int(Images.size()); }
     [[nodiscard]] int MarkedCount() const;
 
     // The windows this one shows and checks; handed over by CreateWindows, null in tests
@@ -66,9 +69,13 @@ public:
     QWidget* ListWindow = nullptr;
     QWidget* EXIFWindow = nullptr;
     QDialog* SearchWindow = nullptr;
+    // The name-conflict dialog of the copy and move commands; without it a conflicting file
+    // is skipped, never replaced.
+    TOverwriteForm* OverwriteWindow = nullptr;
+    // The answers a test gives in place of the dialogs; empty members ask the user.
+    fileops::Prompts Prompts;
 
-    [[nodiscard]] const std::vector<imagelist::ImageEntry>& ListedImages() const override { return Images; }
-    [[nodiscard]] int CurrentImage() const override { return CurrentIndex; }
+    [[nodiscard]] const imagelist::TImageList& ImageList() const override { return List; }
     [[nodiscard]] QString RenderedFile() const override { return CurrentFile; }
     [[nodiscard]] bool ShowsFullPath() const override { return FullPath; }
     [[nodiscard]] QString CopyTarget() const override { return TargetFolder; }
@@ -91,18 +98,15 @@ public:
     void DrawPicture(const QString& path);
     void DrawLogo();
 
-    // Replaces the list with the images of a location and picks the current index; does not
-    // display anything (callers follow with GoToImage(CurrentIndex)).
+    // Replaces the list with the images of a location (a folder's JPEG files sorted by name,
+    // or a list file's entries as they stand) and picks the current index; does not display
+    // anything (callers follow with GoToImage). A list file that cannot be read keeps the list.
     void OpenLocation(const QString& path);
-    void ScanFolder(const QString& folder);
-    // False when the read was given up on: the list stays as it was.
-    bool ReadListFile(const QString& folder, const QString& fileName);
-    // Sorts the entries by upper-cased name and makes them the list; rebuilds CountText.
-    void SortAndInstall(std::vector<imagelist::ImageEntry> entries);
-    // Makes `images` the list as they stand, sets CurrentIndex, rebuilds CountText and
-    // refills the overview. Does not display anything.
-    void InstallList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
-    void InstallSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
+    // The entries of a list file; none, with the message set, when it cannot be read, and
+    // none without a message when the read was given up on (the user saw an error box).
+    std::optional<std::vector<imagelist::ImageEntry>> ReadListFile(const QString& folder, const QString& fileName);
+    void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
+    void ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
     void EraseEntry(int index) override;
 
     bool ConfirmOperation(const QString& verb);
@@ -176,12 +180,8 @@ public:
     QFileDialog* SaveListDlg = nullptr;
 
 signals:
-    // The list was replaced: the overview rebuilds its rows.
-    void ListReplaced();
-    // Entry `index` became current: the overview selects its row.
-    void CurrentRowChanged(int index);
-    // Marks or the path display changed: the overview repaints its rows.
-    void RowsRestyled();
+    // Names or full paths: the overview repaints its rows.
+    void PathDisplayChanged();
     // CurrentFile changed: the EXIF window reads it anew.
     void RenderedFileChanged();
 
@@ -253,6 +253,3 @@ private:
     bool PauseHandled = false;       // the pause after the last key was looked at
     bool DroppedSinceShown = false;  // a render on the way was dropped since the last picture
 };
-
-// The one main window of the run; null until it is created.
-extern TMainForm* MainForm;

@@ -8,8 +8,8 @@
 #include "fileops/Transfer.h"
 #include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
-#include "viewer/WindowKeys.h"
 #include "widgets/FolderPicker.h"
+#include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -20,10 +20,10 @@
 
 namespace {
 
-bool AskYesNo(QWidget* parent, const QString& question)
+bool AskYesNo(QWidget* parent, const fileops::Prompts& prompts, const QString& question)
 {
-    if (fileops::PromptOverrides.Confirm)
-        return fileops::PromptOverrides.Confirm(question);
+    if (prompts.Confirm)
+        return prompts.Confirm(question);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), question, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
@@ -33,26 +33,27 @@ bool AskYesNo(QWidget* parent, const QString& question)
     return ExecModal(box) == QMessageBox::Yes;
 }
 
-std::optional<QString> PickPath(QWidget* parent, const QString& startFolder)
+std::optional<QString> PickPath(QWidget* parent, const fileops::Prompts& prompts, const QString& startFolder)
 {
-    if (fileops::PromptOverrides.PickPath)
-        return fileops::PromptOverrides.PickPath(startFolder);
+    if (prompts.PickPath)
+        return prompts.PickPath(startFolder);
     const std::unique_ptr<QFileDialog> picker(widgets::MakeFolderPicker(parent));
     return widgets::PickFolderPath(*picker, startFolder);
 }
 
-fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString& sourceName, const QString& fileName)
+fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwriteForm* dialog,
+                                     const QString& sourceFolder, const QString& sourceName, const QString& fileName)
 {
-    if (fileops::PromptOverrides.Conflict)
-        return fileops::PromptOverrides.Conflict(sourceFolder, sourceName, fileName);
-    if (!OverwriteForm)
+    if (prompts.Conflict)
+        return prompts.Conflict(sourceFolder, sourceName, fileName);
+    if (!dialog)
         return {fileops::ConflictAnswer::Skip, {}, false};  // never replace a file without asking
-    OverwriteForm->SourceFolder = sourceFolder;
-    OverwriteForm->SourceName = sourceName;
-    OverwriteForm->FileName = fileName;
-    switch (OverwriteResult(ExecModal(*OverwriteForm))) {
+    dialog->SourceFolder = sourceFolder;
+    dialog->SourceName = sourceName;
+    dialog->FileName = fileName;
+    switch (OverwriteResult(ExecModal(*dialog))) {
     case OverwriteResult::Yes:
-        return {fileops::ConflictAnswer::UseName, OverwriteForm->FileName, OverwriteForm->MOverwrite->isChecked()};
+        return {fileops::ConflictAnswer::UseName, dialog->FileName, dialog->MOverwrite->isChecked()};
     case OverwriteResult::No:
         return {fileops::ConflictAnswer::Skip, {}, false};
     case OverwriteResult::Cancel:
@@ -65,60 +66,61 @@ fileops::ConflictReply AskOnConflict(const QString& sourceFolder, const QString&
 
 bool TMainForm::ConfirmOperation(const QString& verb)
 {
-    if (Images.empty())
+    if (List.IsEmpty())
         return false;
-    const fileops::Confirmation confirmation = fileops::ConfirmationText(verb, Images, CurrentIndex);
-    if (!AskYesNo(this, confirmation.Question))
+    const fileops::Confirmation confirmation = fileops::ConfirmationText(verb, List.Entries(), List.CurrentIndex());
+    if (!AskYesNo(this, Prompts, confirmation.Question))
         return false;
-    if (confirmation.NamedIndex >= 0 && !Images[size_t(confirmation.NamedIndex)].Selected) {
+    if (confirmation.NamedIndex >= 0 && !List.At(confirmation.NamedIndex).Selected) {
         // With nothing marked, the named image becomes the marked one the command works on.
-        Images[size_t(confirmation.NamedIndex)].Selected = true;
+        List.Mark(confirmation.NamedIndex);
         RequestRepaint();
-        emit RowsRestyled();
     }
     return true;
 }
 
 int TMainForm::MarkedCount() const
 {
-    return int(std::count_if(Images.begin(), Images.end(), [](const auto& e) { return e.Selected; }));
+    const std::vector<imagelist::ImageEntry>& images = List.Entries();
+    return int(std::count_if(images.begin(), images.end(), [](const auto& e) { return e.Selected; }));
 }
 
 void TMainForm::TransferSelection(bool move)
 {
     // The worker has a list of its own: one abandoned on a dead share never touches ours.
     const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
-    fileops::StartDetached(job, [images = Images, target = TargetFolder, move](fileops::FileJob& j) {
+    fileops::StartDetached(job, [images = List.Entries(), target = TargetFolder, move](fileops::FileJob& j) {
         j.SetBytesTotal(fileops::MarkedBytes(images));
         fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j));
     });
     const auto ask = [this](int index, const QString& name) {
         // The image in question stays on screen behind the dialog.
         GoToImage(index);
-        const imagelist::ImageEntry& entry = Images[size_t(index)];
-        return AskOnConflict(entry.Folder, entry.Name, name);
+        const imagelist::ImageEntry& entry = List.At(index);
+        return AskOnConflict(Prompts, OverwriteWindow, entry.Folder, entry.Name, name);
     };
     (void)fileops::FollowJob(this, *job, move ? QStringLiteral("Verschieben") : QStringLiteral("Kopieren"), ask);
     // What the worker recorded is what happened, also when it was abandoned in a file.
     const std::vector<fileops::FileRecord> records = job->Records();
+    std::vector<imagelist::ImageEntry> images = List.Entries();
     bool anyMoved = false;
     for (const fileops::FileRecord& record : records) {
-        if (record.NewName.isEmpty() || record.Index < 0 || record.Index >= ImageCount())
+        if (record.NewName.isEmpty() || record.Index < 0 || record.Index >= std::ssize(images))
             continue;
         // Moved entries now name their new place.
-        Images[size_t(record.Index)].Folder = record.NewFolder;
-        Images[size_t(record.Index)].Name = record.NewName;
+        images[size_t(record.Index)].Folder = record.NewFolder;
+        images[size_t(record.Index)].Name = record.NewName;
         anyMoved = true;
     }
     if (anyMoved)
-        emit ListReplaced();
+        List.ReplaceList(std::move(images), List.CurrentIndex());
     StatusMessage = fileops::TransferMessage(fileops::CountRecords(records), move);
     RequestRepaint();
 }
 
 void TMainForm::RemoveSelected(bool deleteFiles)
 {
-    std::vector<imagelist::ImageEntry> images = Images;
+    std::vector<imagelist::ImageEntry> images = List.Entries();
     // The marks of the entries that stay, in order: a cancelled delete keeps the entries whose
     // files it never reached, still marked.
     std::vector<bool> keptMarks;
@@ -142,11 +144,11 @@ void TMainForm::RemoveSelected(bool deleteFiles)
         }
         StatusMessage = fileops::DeleteMessage(fileops::CountRecords(job->Records()).Done);
     }
-    fileops::RemoveResult result = fileops::RemoveMarked(std::move(images), CurrentIndex, {});
+    fileops::RemoveResult result = fileops::RemoveMarked(std::move(images), List.CurrentIndex(), {});
     for (size_t i = 0; i < keptMarks.size() && i < result.Images.size(); ++i)
         result.Images[i].Selected = keptMarks[i];
-    InstallList(std::move(result.Images), result.CurrentIndex);
-    GoToImage(CurrentIndex);
+    List.ReplaceList(std::move(result.Images), result.CurrentIndex);
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::MSelDeleteClick()
@@ -175,7 +177,7 @@ void TMainForm::MRemoveClick()
 
 void TMainForm::MSetFolderClick()
 {
-    const std::optional<QString> path = PickPath(this, TargetFolder);
+    const std::optional<QString> path = PickPath(this, Prompts, TargetFolder);
     if (!path)
         return;
     // Only the folder counts; whatever name was typed or picked is thrown away.

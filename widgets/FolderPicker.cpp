@@ -2,7 +2,7 @@
 
 #include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QFileDialog>
 

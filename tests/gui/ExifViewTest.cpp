@@ -1,4 +1,6 @@
 #include "exif/EXIFView.h"
+
+#include "app/Windows.h"
 #include "widgets/FormScale.h"
 
 #include "viewer/Main.h"
@@ -92,10 +94,11 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     const QString photo = dir.filePath(QStringLiteral("IMG_0001.JPG"));
     QVERIFY(testsupport::WriteFile(photo, PhotoWithExif()));
 
-    TMainForm main(photo);
-    main.CurrentFile = photo;
-    TEXIFForm form(&main);
-    QCOMPARE(EXIFForm, &form);
+    const Windows windows = CreateWindows(photo);
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TMainForm& main = *windows.Main;
+    TEXIFForm& form = *windows.EXIF;
+    QCOMPARE(main.CurrentFile, photo);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.LDateTime->text(), QStringLiteral("IMG_0001.JPG: 24.12.2004 18:30:05"));
     QCOMPARE(form.LCamera->text(), QStringLiteral("PS A80"));
@@ -136,13 +139,15 @@ void ExifViewTest::LayoutGrowsWithTheFont()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    TMainForm main(dir.path());
+    const Windows windows = CreateWindows(dir.path());
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TMainForm& main = *windows.Main;
     for (int pixels : {11, 12, 13, 16, 22}) {
         QFont font(QStringLiteral("Sans Serif"));
         font.setStyleHint(QFont::SansSerif);
         font.setPixelSize(pixels);
         main.setFont(font);
-        TEXIFForm form(&main);
+        TEXIFForm form(&main, &main);
         const int lineHeight = QFontMetrics(form.font()).height();
         const double scale = form.LayoutScale;
         QVERIFY(scale >= std::max(1.0, lineHeight / 13.0));

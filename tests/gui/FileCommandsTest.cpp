@@ -42,7 +42,7 @@ private:
     std::unique_ptr<QTemporaryDir> Source;
     std::unique_ptr<QTemporaryDir> Target;
     std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TOverwriteForm> Overwrite;
+    TOverwriteForm* Overwrite = nullptr;  // owned by Main
     QStringList Questions;
     bool Answer = true;
 
@@ -51,7 +51,7 @@ private:
     QStringList Names() const
     {
         QStringList names;
-        for (const auto& e : Main->Images)
+        for (const auto& e : Main->List.Entries())
             names << e.Name + (e.Selected ? u"*"_qs : QString());
         return names;
     }
@@ -63,13 +63,14 @@ private slots:
         Target = std::make_unique<QTemporaryDir>();
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             QVERIFY(testsupport::WriteFile(Src(QString::fromUtf8(name)), testsupport::MakeSolidJpeg(16, 8, Qt::red)));
-        Main = std::make_unique<TMainForm>(Source->path());
+        const Windows windows = CreateWindows(Source->path());
+        Main = windows.Owner();
         Main->TargetFolder = Target->path() + u'/';
-        Overwrite = std::make_unique<TOverwriteForm>();
+        Overwrite = windows.Overwrite;
         Overwrite->RandomIndex = [](int) { return 3; };
         Questions.clear();
         Answer = true;
-        fileops::PromptOverrides.Confirm = [this](const QString& q) {
+        Main->Prompts.Confirm = [this](const QString& q) {
             Questions << q;
             return Answer;
         };
@@ -77,8 +78,7 @@ private slots:
 
     void cleanup()
     {
-        fileops::PromptOverrides = {};
-        Overwrite.reset();
+        Overwrite = nullptr;
         Main.reset();
     }
 
@@ -105,13 +105,13 @@ private slots:
 
     void conflictSettledWithAGeneratedNameInTheRealDialog()
     {
-        Main->Images[0].Selected = true;
-        Main->Images[2].Selected = true;
+        Main->List.Mark(0);
+        Main->List.Mark(2);
         QVERIFY(testsupport::WriteFile(Dst(u"c.jpg"_qs), "old"));
         int shown = 0;
         OnModal([&](QWidget* modal) {
-            QCOMPARE(modal, Overwrite.get());
-            QCOMPARE(Main->CurrentIndex, 2);  // the image in question is on screen
+            QCOMPARE(modal, Overwrite);
+            QCOMPARE(Main->List.CurrentIndex(), 2);  // the image in question is on screen
             QCOMPARE(Overwrite->LSourceName->text(), Src(u"c.jpg"_qs));
             ++shown;
             QTest::keyClick(Overwrite->BOK, Qt::Key_Return);
@@ -127,8 +127,7 @@ private slots:
 
     void cancelInTheDialogEndsTheRun()
     {
-        for (auto& e : Main->Images)
-            e.Selected = true;
+        Main->List.ModifySelection(true, true);
         QVERIFY(testsupport::WriteFile(Dst(u"b.jpg"_qs), "old"));
         OnModal([&](QWidget*) { QTest::keyClick(Overwrite->ENewName, Qt::Key_Escape); });
         Main->MSelCopyClick();
@@ -139,23 +138,23 @@ private slots:
 
     void movedEntriesFollowTheirFiles()
     {
-        Main->Images[1].Selected = true;
-        fileops::PromptOverrides.Conflict = [](const QString&, const QString&, const QString&) {
+        Main->List.Mark(1);
+        Main->Prompts.Conflict = [](const QString&, const QString&, const QString&) {
             return fileops::ConflictReply{fileops::ConflictAnswer::Skip, {}, false};
         };
         Main->MSelMoveClick();
         QCOMPARE(Main->StatusMessage, u"1 Dateien verschoben"_qs);
-        QCOMPARE(Main->Images[1].FullPath(), Dst(u"b.jpg"_qs));
+        QCOMPARE(Main->List.At(1).FullPath(), Dst(u"b.jpg"_qs));
         QVERIFY(QFile::exists(Dst(u"b.jpg"_qs)));
         QVERIFY(!QFile::exists(Src(u"b.jpg"_qs)));
-        QCOMPARE(Main->Images[0].FullPath(), Src(u"a.jpg"_qs));
+        QCOMPARE(Main->List.At(0).FullPath(), Src(u"a.jpg"_qs));
     }
 
     void copyIntoTheOwnFolderIsSkipped()
     {
         Main->TargetFolder = Source->path() + u'/';
-        Main->Images[0].Selected = true;
-        fileops::PromptOverrides.Conflict = [](const QString&, const QString&, const QString&) {
+        Main->List.Mark(0);
+        Main->Prompts.Conflict = [](const QString&, const QString&, const QString&) {
             return fileops::ConflictReply{fileops::ConflictAnswer::UseName, u"a.jpg"_qs, true};
         };
         Main->MSelMoveClick();
@@ -166,13 +165,13 @@ private slots:
     void deleteRemovesEntriesAndFiles()
     {
         Main->GoToImage(2);
-        Main->Images[0].Selected = true;
-        Main->Images[1].Selected = true;
+        Main->List.Mark(0);
+        Main->List.Mark(1);
         Main->MSelDeleteClick();
         QCOMPARE(Questions, QStringList{u"Sollen die 2 ausgewählten Dateien gelöscht werden?"_qs});
         QCOMPARE(Names(), QStringList{u"c.jpg"_qs});
-        QCOMPARE(Main->CurrentIndex, 0);
-        QCOMPARE(Main->CountText, u"/1] "_qs);
+        QCOMPARE(Main->List.CurrentIndex(), 0);
+        QCOMPARE(Main->List.CountText(), u"/1] "_qs);
         QCOMPARE(Main->StatusMessage, u"2 Dateien gelöscht"_qs);
         QVERIFY(!QFile::exists(Src(u"a.jpg"_qs)));
         QVERIFY(QFile::exists(Src(u"c.jpg"_qs)));
@@ -185,7 +184,7 @@ private slots:
         QCOMPARE(Questions,
                  QStringList{u"Soll die Datei\n  %1\naus der Liste gelöscht werden?"_qs.arg(Src(u"c.jpg"_qs))});
         QCOMPARE(Names(), QStringList({"a.jpg", "b.jpg"}));
-        QCOMPARE(Main->CurrentIndex, 1);
+        QCOMPARE(Main->List.CurrentIndex(), 1);
         QVERIFY(Main->StatusMessage.isEmpty());
         QVERIFY(QFile::exists(Src(u"c.jpg"_qs)));
     }
@@ -202,10 +201,11 @@ private slots:
             QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
             QVERIFY(file.write(testsupport::MakeSolidJpeg(16, 8, Qt::red)) > 0);
         }
-        const std::unique_ptr<TMainForm> main(CreateWindows(imagelist::NameFromDisk(root)));
-        QCOMPARE(main->Images.size(), 3u);
-        QCOMPARE(imagelist::NameToDisk(main->Images[0].Name), names[0]);
-        QCOMPARE(main->Images[0].Name, imagelist::NameFromDisk(names[0]));
+        const std::unique_ptr<TMainForm> main = CreateWindows(imagelist::NameFromDisk(root)).Owner();
+        main->Prompts = Main->Prompts;
+        QCOMPARE(main->List.Entries().size(), 3u);
+        QCOMPARE(imagelist::NameToDisk(main->List.At(0).Name), names[0]);
+        QCOMPARE(main->List.At(0).Name, imagelist::NameFromDisk(names[0]));
         QCOMPARE(main->SizeText, u" (16x8)"_qs);  // the picture was read from its own file
 
         // The confirmation names the file readably; the copy has the same bytes in its name.
@@ -217,11 +217,12 @@ private slots:
         QCOMPARE(Read(Dst(u"a\uFFFD.jpg"_qs)), QByteArray());  // nothing went to the look-alike
 
         // Deleting the two Latin-1 look-alikes keeps exactly the photo with the valid name.
-        for (auto& entry : main->Images)
-            entry.Selected = imagelist::NameToDisk(entry.Name) != names[2];
+        for (int i = 0; i < main->List.Count(); ++i)
+            if (imagelist::NameToDisk(main->List.At(i).Name) != names[2])
+                main->List.Mark(i);
         main->MSelDeleteClick();
-        QCOMPARE(main->Images.size(), 1u);
-        QCOMPARE(imagelist::NameToDisk(main->Images[0].FullPath()), root + names[2]);
+        QCOMPARE(main->List.Entries().size(), 1u);
+        QCOMPARE(imagelist::NameToDisk(main->List.At(0).FullPath()), root + names[2]);
         QVERIFY(imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[2])));
         QVERIFY(!imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[0])));
         QVERIFY(!imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[1])));
@@ -229,7 +230,7 @@ private slots:
 
     void anEmptyListAsksNothing()
     {
-        Main->InstallList({}, 0);
+        Main->ReplaceList({}, 0);
         Main->MSelCopyClick();
         Main->MSelMoveClick();
         Main->MSelDeleteClick();
@@ -240,7 +241,7 @@ private slots:
 
     void confirmationBoxAnswersNoOnEscape()
     {
-        fileops::PromptOverrides.Confirm = nullptr;
+        Main->Prompts.Confirm = nullptr;
         QString title, yes, no;
         OnModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -255,15 +256,15 @@ private slots:
         QCOMPARE(title, u"Bestätigung"_qs);
         QCOMPARE(yes, u"&Ja"_qs);
         QCOMPARE(no, u"&Nein"_qs);
-        QVERIFY(!Main->Images[0].Selected);
+        QVERIFY(!Main->List.At(0).Selected);
         OnModal([&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
         QVERIFY(Main->ConfirmOperation(u"kopiert"_qs));
-        QVERIFY(Main->Images[size_t(Main->CurrentIndex)].Selected);
+        QVERIFY(Main->List.At(Main->List.CurrentIndex()).Selected);
     }
 
     void choosingTheTargetFolderKeepsOnlyTheFolder()
     {
-        fileops::PromptOverrides.PickPath = [this](const QString& start) -> std::optional<QString> {
+        Main->Prompts.PickPath = [this](const QString& start) -> std::optional<QString> {
             if (start != Main->TargetFolder)
                 return std::nullopt;
             return Source->path() + u"/irgendwas.txt"_qs;
@@ -272,7 +273,7 @@ private slots:
         QCOMPARE(Main->TargetFolder, Source->path() + u'/');
         QCOMPARE(Main->StatusMessage, u"Zielordner auf »%1/« geändert"_qs.arg(Source->path()));
         Main->StatusMessage.clear();
-        fileops::PromptOverrides.PickPath = [](const QString&) { return std::optional<QString>(); };
+        Main->Prompts.PickPath = [](const QString&) { return std::optional<QString>(); };
         Main->MSetFolderClick();
         QCOMPARE(Main->TargetFolder, Source->path() + u'/');
         QVERIFY(Main->StatusMessage.isEmpty());

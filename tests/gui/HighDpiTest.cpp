@@ -1,9 +1,12 @@
 // On a screen scaled to 200 % the picture is drawn 1:1 on the physical pixels.
+#include "app/Windows.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class HighDpiTest : public QObject {
     Q_OBJECT
@@ -14,7 +17,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(
             testsupport::WriteFile(dir.filePath("a.jpg"), testsupport::MakeJpeg(testsupport::GradientImage(400, 300))));
-        TMainForm form(dir.path());
+        const std::unique_ptr<TMainForm> owner = CreateWindows(dir.path()).Owner();
+        TMainForm& form = *owner;
         QCOMPARE(form.geometry(), QRect(0, 0, 640, 480));
         QCOMPARE(form.ScreenWidth, 1280);
         QCOMPARE(form.ScreenHeight, 960);

@@ -55,7 +55,7 @@ private slots:
     {
         Folder = std::make_unique<QTemporaryDir>();
         QVERIFY(testsupport::WriteFile(Folder->filePath(u"a.jpg"_qs), testsupport::MakeSolidJpeg(16, 8, Qt::red)));
-        Main.reset(CreateWindows(Folder->path()));
+        Main = CreateWindows(Folder->path()).Owner();
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
     }

@@ -60,7 +60,8 @@ private slots:
 
     void savingWithoutMarksShowsAnError()
     {
-        TMainForm form(Folder);
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
         QString text, title;
         OnModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -79,13 +80,14 @@ private slots:
 
     void savesMarkedEntriesRelativeToTheListAndReadsThemBack()
     {
-        TMainForm form(Folder);
-        QCOMPARE(form.ImageCount(), 3);
-        form.Images[2].Selected = true;  // c.jpg
-        form.Images[0].Selected = true;  // a.jpg
-        std::vector<imagelist::ImageEntry> images = form.Images;
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
+        QCOMPARE(form.List.Count(), 3);
+        form.List.Mark(2);  // c.jpg
+        form.List.Mark(0);  // a.jpg
+        std::vector<imagelist::ImageEntry> images = form.List.Entries();
         images.push_back({Folder + "tag2/", "d.jpg", true});
-        form.InstallList(images, 0);
+        form.ReplaceList(images, 0);
         QString title;
         OnModal([&](QWidget* modal) {
             title = modal->windowTitle();
@@ -101,20 +103,20 @@ private slots:
         QCOMPARE(ReadAll(Folder + "auswahl.il"), QByteArray("a.jpg\r\nc.jpg\r\ntag2/d.jpg\r\n"));
 
         form.OpenLocation(Folder + "auswahl.il");
-        QCOMPARE(form.ImageCount(), 3);
-        QCOMPARE(form.Images[2].FullPath(), Folder + "tag2/d.jpg");
-        QVERIFY(!form.Images[0].Selected);
-        QCOMPARE(form.CountText, QStringLiteral("/3] "));
+        QCOMPARE(form.List.Count(), 3);
+        QCOMPARE(form.List.At(2).FullPath(), Folder + "tag2/d.jpg");
+        QVERIFY(!form.List.At(0).Selected);
+        QCOMPARE(form.List.CountText(), QStringLiteral("/3] "));
     }
 
     void aNameNoListLineCanHoldIsLeftOutWithAnError()
     {
-        const std::unique_ptr<TMainForm> form(CreateWindows(Folder));
-        std::vector<imagelist::ImageEntry> images = form->Images;
+        const std::unique_ptr<TMainForm> form = CreateWindows(Folder).Owner();
+        std::vector<imagelist::ImageEntry> images = form->List.Entries();
         images[0].Selected = true;                                // a.jpg
         images.push_back({Folder, u"neue\nZeile.jpg"_qs, true});  // reads back as "Zeile.jpg"
         images.push_back({Folder, u" vorn.jpg"_qs, true});        // kept with "./" in front
-        form->InstallList(images, 0);
+        form->ReplaceList(images, 0);
         QString text, title;
         OnModal([&](QWidget* modal) {
             ChooseFile(modal, Folder + "zeilen");
@@ -133,14 +135,15 @@ private slots:
 
     void listThatCannotBeOpenedKeepsTheOldList()
     {
-        TMainForm form(Folder);
-        form.Images[1].Selected = true;
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
+        form.List.Mark(1);
         form.GoToImage(2);
         form.StatusMessage.clear();
         form.ReadListFile(Folder, "fehlt.il");
         QCOMPARE(form.StatusMessage, QStringLiteral("Konnte Bilderliste nicht öffnen!"));
-        QCOMPARE(form.ImageCount(), 3);
-        QVERIFY(form.Images[1].Selected);
+        QCOMPARE(form.List.Count(), 3);
+        QVERIFY(form.List.At(1).Selected);
     }
 
     void defaultListInTheWorkingFolderIsOpenedAtStart()
@@ -151,16 +154,17 @@ private slots:
         TMainForm form{QString()};
         QDir::setCurrent(previous);
         QFile::remove(Folder + "DEFAULT.IL");
-        QCOMPARE(form.ImageCount(), 2);
-        QCOMPARE(form.Images[0].Name, QStringLiteral("d.jpg"));
-        QCOMPARE(form.CurrentIndex, 0);
+        QCOMPARE(form.List.Count(), 2);
+        QCOMPARE(form.List.At(0).Name, QStringLiteral("d.jpg"));
+        QCOMPARE(form.List.CurrentIndex(), 0);
         QVERIFY(form.StatusMessage.isEmpty());
     }
 
     void reopenDialogOffersTheCurrentImageAndOpensTheChoice()
     {
-        TMainForm form(Folder + "b.jpg");
-        QCOMPARE(form.CurrentIndex, 1);
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder + "b.jpg").Owner();
+        TMainForm& form = *owner;
+        QCOMPARE(form.List.CurrentIndex(), 1);
         const QString previous = QDir::currentPath();
         QStringList filters;
         QString title, preset;
@@ -180,7 +184,7 @@ private slots:
         QVERIFY(filters[0].startsWith("JPEG-Bilder und -Listen (*.jpg,*.il)"));
         QVERIFY(filters[3].startsWith("Alle Dateien"));
         QCOMPARE(preset, QStringLiteral("b.jpg"));
-        QCOMPARE(form.ImageCount(), 1);
+        QCOMPARE(form.List.Count(), 1);
         QCOMPARE(form.CurrentFile, Folder + "tag2/d.jpg");
 
         // Cancelling changes nothing.

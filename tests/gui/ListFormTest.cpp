@@ -30,14 +30,16 @@ struct Viewer {
     {
         for (const QString& name : names)
             testsupport::WriteFile(Dir.filePath(name), testsupport::MakeSolidJpeg(8, 8, Qt::blue));
-        Main.reset(CreateWindows(Dir.path()));
-        List = ListForm;
+        const Windows windows = CreateWindows(Dir.path());
+        Main = windows.Owner();
+        List = windows.List;
+        EXIF = windows.EXIF;
     }
 
     [[nodiscard]] QStringList Names() const
     {
         QStringList names;
-        for (const imagelist::ImageEntry& entry : Main->Images)
+        for (const imagelist::ImageEntry& entry : Main->List.Entries())
             names.append(entry.Name);
         return names;
     }
@@ -51,6 +53,7 @@ struct Viewer {
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Main;
     TListForm* List = nullptr;  // owned by Main
+    TEXIFForm* EXIF = nullptr;  // owned by Main
 };
 
 // The gap between the widest name and the grey path: 38 at the designed size.
@@ -61,8 +64,12 @@ int Gap(const Viewer& viewer)
 
 // A main window stand-in that records what the overview asks of it.
 struct RecordingHost : TImageHost {
-    const std::vector<imagelist::ImageEntry>& ListedImages() const override { return Images; }
-    int CurrentImage() const override { return Current; }
+    RecordingHost()
+    {
+        Images.ReplaceList(
+            {{u"/p/"_qs, u"a.jpg"_qs, false}, {u"/p/"_qs, u"b.jpg"_qs, false}, {u"/p/"_qs, u"c.jpg"_qs, false}}, 2);
+    }
+    const imagelist::TImageList& ImageList() const override { return Images; }
     QString RenderedFile() const override { return {}; }
     bool ShowsFullPath() const override { return false; }
     QString CopyTarget() const override { return {}; }
@@ -72,15 +79,12 @@ struct RecordingHost : TImageHost {
     void EraseEntry(int index) override
     {
         Asked.append(u"EraseEntry %1"_qs.arg(index));
-        Images.erase(Images.begin() + index);
-        Current = std::min(Current, int(Images.size()) - 1);
+        Images.Erase(index);
     }
-    void InstallList(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"InstallList"_qs); }
-    void InstallSorted(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"InstallSorted"_qs); }
+    void ReplaceList(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"ReplaceList"_qs); }
+    void ReplaceListSorted(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"ReplaceListSorted"_qs); }
 
-    std::vector<imagelist::ImageEntry> Images{
-        {u"/p/"_qs, u"a.jpg"_qs, false}, {u"/p/"_qs, u"b.jpg"_qs, false}, {u"/p/"_qs, u"c.jpg"_qs, false}};
-    int Current = 2;
+    imagelist::TImageList Images;
     QStringList Asked;
 };
 
@@ -102,7 +106,6 @@ private slots:
         QVERIFY(viewer.List->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!viewer.List->isVisible());
         QCOMPARE(viewer.List->font(), viewer.Main->font());
-        QCOMPARE(ListForm, viewer.List);
     }
 
     void EmptyListHasNoRowsAndKeysDoNothing()
@@ -114,8 +117,8 @@ private slots:
         viewer.List->show();
         QTest::keyClick(viewer.List->ListBox, Qt::Key_Delete);
         QTest::keyClick(viewer.List->ListBox, Qt::Key_Space);
-        QVERIFY(viewer.Main->Images.empty());
-        QCOMPARE(viewer.Main->CountText, u"/0] "_qs);
+        QVERIFY(viewer.Main->List.IsEmpty());
+        QCOMPARE(viewer.Main->List.CountText(), u"/0] "_qs);
     }
 
     void FillListMeasuresTheWidestName()
@@ -125,7 +128,7 @@ private slots:
         QCOMPARE(viewer.List->PathColumn, metrics.horizontalAdvance(u"WWWWWWWW.jpg"_qs) + Gap(viewer));
         QCOMPARE(viewer.List->Model->rowCount(), 3);
         QCOMPARE(viewer.List->Model->data(viewer.List->Model->index(1), Qt::DisplayRole).toString(),
-                 viewer.Main->Images[1].FullPath());
+                 viewer.Main->List.At(1).FullPath());
         QCOMPARE(viewer.SelectedRow(), 0);
     }
 
@@ -151,8 +154,10 @@ private slots:
     {
         QFETCH(QStringList, names);
         Viewer viewer({});
+        std::vector<imagelist::ImageEntry> entries;
         for (const QString& name : names)
-            viewer.Main->Images.push_back({viewer.Dir.path() + u'/', name, false});
+            entries.push_back({viewer.Dir.path() + u'/', name, false});
+        viewer.Main->List.ReplaceList(std::move(entries), 0);
         viewer.List->FillList();
         const QFontMetrics metrics(viewer.List->font());
         int widest = 0;
@@ -186,12 +191,13 @@ private slots:
         viewer.List->RemoveCurrent();
 
         QCOMPARE(viewer.Names(), wantNames);
-        QCOMPARE(viewer.Main->CurrentIndex, wantCurrent);
-        QCOMPARE(viewer.Main->CountText, imagelist::CountText(count - 1));
+        // An empty list keeps 0 as its current index; no row is selected then.
+        QCOMPARE(viewer.Main->List.CurrentIndex(), std::max(wantCurrent, 0));
+        QCOMPARE(viewer.Main->List.CountText(), imagelist::CountText(count - 1));
         QCOMPARE(viewer.List->Model->rowCount(), count - 1);
         QCOMPARE(viewer.SelectedRow(), wantCurrent);
         if (wantCurrent >= 0)
-            QCOMPARE(viewer.Main->CurrentFile, viewer.Main->Images[std::size_t(wantCurrent)].FullPath());
+            QCOMPARE(viewer.Main->CurrentFile, viewer.Main->List.At(wantCurrent).FullPath());
     }
 
     // The overview changes no list itself: it asks the main window to drop the entry, keeps
@@ -200,6 +206,8 @@ private slots:
     {
         RecordingHost host;
         TListForm list(nullptr, &host);
+        // The rows follow the list as CreateWindows links them.
+        QObject::connect(&host.Images, &imagelist::TImageList::RowErased, &list, &TListForm::RemoveRow);
         QCOMPARE(list.Model->rowCount(), 3);
         list.RemoveCurrent();
         QCOMPARE(host.Asked, (QStringList{u"EraseEntry 2"_qs, u"GoToImage 1"_qs}));
@@ -260,10 +268,10 @@ private slots:
         QTest::keyClick(viewer.List->ListBox, Qt::Key(key), modifiers);
 
         QCOMPARE(viewer.List->isVisible(), visible);
-        QCOMPARE(viewer.Main->ImageCount(), count);
-        QCOMPARE(viewer.Main->Images[1].Selected, marked);
+        QCOMPARE(viewer.Main->List.Count(), count);
+        QCOMPARE(viewer.Main->List.At(1).Selected, marked);
         QCOMPARE(viewer.Main->FullPath, fullPath);
-        QCOMPARE(viewer.Main->CurrentIndex, 1);
+        QCOMPARE(viewer.Main->List.CurrentIndex(), 1);
     }
 
     void ListKeysShowTheChosenImage()
@@ -272,10 +280,10 @@ private slots:
         viewer.List->show();
         viewer.List->ListBox->setFocus();
         QTest::keyClick(viewer.List->ListBox, Qt::Key_Down);
-        QCOMPARE(viewer.Main->CurrentIndex, 1);
+        QCOMPARE(viewer.Main->List.CurrentIndex(), 1);
         QTest::keyClick(viewer.List->ListBox, Qt::Key_End);
-        QCOMPARE(viewer.Main->CurrentIndex, 4);
-        QCOMPARE(viewer.Main->CurrentFile, viewer.Main->Images[4].FullPath());
+        QCOMPARE(viewer.Main->List.CurrentIndex(), 4);
+        QCOMPARE(viewer.Main->CurrentFile, viewer.Main->List.At(4).FullPath());
         QCOMPARE(viewer.SelectedRow(), 4);
     }
 
@@ -287,7 +295,7 @@ private slots:
         QCOMPARE(row.height(), viewer.List->RowHeight);
         QCOMPARE(row.width(), viewer.List->ListBox->viewport()->width());
         QTest::mouseClick(viewer.List->ListBox->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(viewer.Main->CurrentIndex, 3);
+        QCOMPARE(viewer.Main->List.CurrentIndex(), 3);
     }
 
     void SelectRowDoesNotShowTheImageAgain()
@@ -295,7 +303,7 @@ private slots:
         Viewer viewer(FiveImages);
         viewer.List->SelectRow(3);
         QCOMPARE(viewer.SelectedRow(), 3);
-        QCOMPARE(viewer.Main->CurrentIndex, 0);
+        QCOMPARE(viewer.Main->List.CurrentIndex(), 0);
         viewer.List->SelectRow(5);
         QCOMPARE(viewer.SelectedRow(), -1);
     }
@@ -316,12 +324,12 @@ private slots:
         QVERIFY(list.top() >= 3 + QFontMetrics(viewer.Main->font()).height());
         QVERIFY(list.bottom() < viewer.Main->MessageTop);
         QVERIFY(list.width() >= widgets::TitleBarWidth(viewer.List->windowTitle()));
-        QVERIFY(!list.intersects(EXIFForm->frameGeometry()));
-        const QRect exif = EXIFForm->frameGeometry();
+        QVERIFY(!list.intersects(viewer.EXIF->frameGeometry()));
+        const QRect exif = viewer.EXIF->frameGeometry();
         QVERIFY2(
             screen.contains(exif),
             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(exif.x()).arg(exif.y()).arg(exif.width()).arg(exif.height())));
-        QCOMPARE(EXIFForm->frameGeometry().right(), screen.right());
+        QCOMPARE(viewer.EXIF->frameGeometry().right(), screen.right());
         // Where the user puts it, it stays from then on.
         viewer.List->hide();
         viewer.List->move(300, 200);
@@ -351,7 +359,7 @@ private slots:
             font.setStyleHint(QFont::SansSerif);
             font.setPixelSize(pixels);
             viewer.Main->setFont(font);
-            TListForm list(viewer.Main.get());
+            TListForm list(viewer.Main.get(), viewer.Main.get());
             const QFontMetrics metrics(list.font());
             const double scale = list.LayoutScale;
             QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= widgets::Scaled(21, scale),
@@ -364,8 +372,6 @@ private slots:
                 QCOMPARE(list.RowHeight, 16);
             }
         }
-        // Each window above cleared the global pointer when it went.
-        ListForm = viewer.List;
     }
 
     void RowNumberIsCutToThreeCharacters_data()
@@ -389,7 +395,7 @@ private slots:
     void DrawsTheMarkOnlyOnMarkedRows()
     {
         Viewer viewer({u"a.jpg"_qs, u"b.jpg"_qs});
-        viewer.Main->Images[1].Selected = true;
+        viewer.Main->List.Mark(1);
         const auto draw = [&](int index) {
             QImage image(200, viewer.List->RowHeight, QImage::Format_RGB32);
             QPainter painter(&image);

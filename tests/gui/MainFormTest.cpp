@@ -5,7 +5,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -32,10 +32,10 @@ private:
     QString Folder;  // five pictures, 1.jpg ... 5.jpg, each of another colour
 
     // A main window on the folder, shown and active so its keys work.
-    // The main window alone, or with the windows of the run as the program makes them.
-    std::unique_ptr<TMainForm> Open(const QString& location, bool allWindows = false)
+    // With the windows of the run as the program makes them.
+    std::unique_ptr<TMainForm> Open(const QString& location)
     {
-        std::unique_ptr<TMainForm> form(allWindows ? CreateWindows(location) : new TMainForm(location));
+        std::unique_ptr<TMainForm> form = CreateWindows(location).Owner();
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -79,9 +79,9 @@ private slots:
         QCOMPARE(form->ScreenHeight, 768);
         QCOMPARE(form->geometry(), QRect(0, 0, 1024, 768));
         QCOMPARE(form->LogoTop, 353);
-        QCOMPARE(form->ImageCount(), 5);
-        QCOMPARE(form->CurrentIndex, 2);
-        QCOMPARE(form->CountText, QStringLiteral("/5] "));
+        QCOMPARE(form->List.Count(), 5);
+        QCOMPARE(form->List.CurrentIndex(), 2);
+        QCOMPARE(form->List.CountText(), QStringLiteral("/5] "));
         QCOMPARE(form->SizeText, QStringLiteral(" (160x120)"));
         QCOMPARE(form->CurrentFile, Folder + "3.jpg");
         QVERIFY(form->ZoomToScreen && form->ShowStatus && form->NiceText);
@@ -94,8 +94,8 @@ private slots:
     void emptyFolderShowsTheLogoAndNoSize()
     {
         auto form = Open(Dir.filePath("leer"));
-        QCOMPARE(form->ImageCount(), 0);
-        QCOMPARE(form->CountText, QStringLiteral("/0] "));
+        QCOMPARE(form->List.Count(), 0);
+        QCOMPARE(form->List.CountText(), QStringLiteral("/0] "));
         QVERIFY(form->SizeText.isEmpty());
         QVERIFY(form->CurrentFile.isEmpty());
         QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
@@ -103,7 +103,7 @@ private slots:
         // Space with an empty list changes nothing; its item is disabled.
         QTest::keyClick(form.get(), Qt::Key_Space);
         QVERIFY(!form->MSelect->isEnabled());
-        QCOMPARE(form->ImageCount(), 0);
+        QCOMPARE(form->List.Count(), 0);
         QTest::keyClick(form.get(), Qt::Key_PageDown);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
     }
@@ -209,21 +209,23 @@ private slots:
     void keysReachTheirCommands()
     {
         auto form = Open(Folder);
-        QCOMPARE(form->CurrentIndex, 0);
+        QCOMPARE(form->List.CurrentIndex(), 0);
         QTest::keyClick(form.get(), Qt::Key_PageDown);
-        QCOMPARE(form->CurrentIndex, 1);
+        QCOMPARE(form->List.CurrentIndex(), 1);
         QTRY_VERIFY(!form->PictureWaiting());
         QVERIFY(qGreen(Centre(*form)) > 200 && qRed(Centre(*form)) < 50);
         QTest::keyClick(form.get(), Qt::Key_PageUp);
-        QCOMPARE(form->CurrentIndex, 0);
+        QCOMPARE(form->List.CurrentIndex(), 0);
         QTest::keyClick(form.get(), Qt::Key_Space);
-        QVERIFY(form->Images[0].Selected);
+        QVERIFY(form->List.At(0).Selected);
         QTest::keyClick(form.get(), Qt::Key_I, Qt::ShiftModifier | Qt::ControlModifier);
-        QVERIFY(!form->Images[0].Selected && form->Images[1].Selected && form->Images[4].Selected);
+        QVERIFY(!form->List.At(0).Selected && form->List.At(1).Selected && form->List.At(4).Selected);
         QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(std::all_of(form->Images.begin(), form->Images.end(), [](auto& e) { return e.Selected; }));
+        QVERIFY(
+            std::all_of(form->List.Entries().begin(), form->List.Entries().end(), [](auto& e) { return e.Selected; }));
         QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
-        QVERIFY(std::none_of(form->Images.begin(), form->Images.end(), [](auto& e) { return e.Selected; }));
+        QVERIFY(
+            std::none_of(form->List.Entries().begin(), form->List.Entries().end(), [](auto& e) { return e.Selected; }));
         QTest::keyClick(form.get(), Qt::Key_S);
         QVERIFY(!form->ShowStatus);
         QTest::keyClick(form.get(), Qt::Key_T);
@@ -264,27 +266,28 @@ private slots:
     void navigationStopsAtTheEndsAndFollowsMarks()
     {
         auto form = Open(Folder + "5.jpg");
-        QCOMPARE(form->CurrentIndex, 4);
+        QCOMPARE(form->List.CurrentIndex(), 4);
         form->MNextImageClick();
-        QCOMPARE(form->CurrentIndex, 4);
+        QCOMPARE(form->List.CurrentIndex(), 4);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
 
         form->GoToImage(0);
-        form->Images[1].Selected = form->Images[3].Selected = true;
+        form->List.Mark(1);
+        form->List.Mark(3);
         form->SelectedOnly = true;
         form->StatusMessage.clear();
         form->MNextImageClick();
-        QCOMPARE(form->CurrentIndex, 1);
+        QCOMPARE(form->List.CurrentIndex(), 1);
         form->MNextImageClick();
-        QCOMPARE(form->CurrentIndex, 3);
+        QCOMPARE(form->List.CurrentIndex(), 3);
         form->MNextImageClick();
-        QCOMPARE(form->CurrentIndex, 3);
+        QCOMPARE(form->List.CurrentIndex(), 3);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
         form->StatusMessage.clear();
         form->MPrevImageClick();
-        QCOMPARE(form->CurrentIndex, 1);
+        QCOMPARE(form->List.CurrentIndex(), 1);
         form->MPrevImageClick();
-        QCOMPARE(form->CurrentIndex, 1);
+        QCOMPARE(form->List.CurrentIndex(), 1);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
     }
 
@@ -298,9 +301,9 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(form.get(), Qt::Key_PageDown);
         // Every step is made at once; the last key found no further picture.
-        QCOMPARE(form->CurrentIndex, 4);
+        QCOMPARE(form->List.CurrentIndex(), 4);
         QCOMPARE(form->CurrentFile, Folder + "5.jpg");
-        QVERIFY(form->Images[1].Selected);
+        QVERIFY(form->List.At(1).Selected);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
         QTRY_VERIFY(!form->PictureWaiting());
         // At most the picture rendered ahead of the first key and the one the burst ended on.
@@ -320,7 +323,7 @@ private slots:
     void resultMessageOutlivesTheQuestionBoxUntilTheNextCommand()
     {
         QTemporaryDir target;
-        auto form = Open(Folder, true);
+        auto form = Open(Folder);
         form->TargetFolder = target.path() + u'/';
         testsupport::OnModal([](QWidget* box) {
             // Answered once it has the keys, as a user would.
@@ -335,11 +338,11 @@ private slots:
         const QImage shown = Screen(*form);
 
         // Another window takes the keys and gives them back; the window system asks for a paint.
-        ListForm->show();
-        ListForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ListForm));
+        form->ListWindow->show();
+        form->ListWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->ListWindow));
         QCoreApplication::processEvents();
-        ListForm->hide();
+        form->ListWindow->hide();
         TakeKeyboardFocus(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCoreApplication::processEvents();
@@ -360,7 +363,7 @@ private slots:
     // menu, although the window has a key of the same letter; Page Down still steps.
     void accessLettersInTheOpenMenuPickTheirItems()
     {
-        auto form = Open(Folder, true);
+        auto form = Open(Folder);
         struct Case {
             Qt::Key key;
             bool marked, status, niceText, selectedOnly;
@@ -380,7 +383,7 @@ private slots:
             form->Popup->popup(form->mapToGlobal(QPoint(100, 100)));
             QVERIFY(QTest::qWaitForWindowExposed(form->Popup));
             QTest::keyClick(QApplication::activePopupWidget(), c.key);
-            QVERIFY2(form->Images[0].Selected == c.marked, qPrintable(row));
+            QVERIFY2(form->List.At(0).Selected == c.marked, qPrintable(row));
             QVERIFY2(form->ShowStatus == c.status, qPrintable(row));
             QVERIFY2(form->NiceText == c.niceText, qPrintable(row));
             QVERIFY2(form->SelectedOnly == c.selectedOnly, qPrintable(row));
@@ -388,7 +391,7 @@ private slots:
             while (QWidget* menu = QApplication::activePopupWidget())
                 menu->close();
         }
-        QCOMPARE(form->CurrentIndex, 1);
+        QCOMPARE(form->List.CurrentIndex(), 1);
         QVERIFY(form->isVisible());
     }
 
@@ -410,7 +413,7 @@ private slots:
         repeat.setInterval(10);
         connect(&repeat, &QTimer::timeout, form.get(), [&] {
             pictures.insert(form->BackBuffer.cacheKey());
-            if (held.elapsed() > 800 || form->CurrentIndex == Count - 1)
+            if (held.elapsed() > 800 || form->List.CurrentIndex() == Count - 1)
                 repeat.stop();
             else
                 QTest::keyClick(form.get(), Qt::Key_PageDown);
@@ -422,7 +425,7 @@ private slots:
         QVERIFY2(pictures.size() >= 4, qPrintable(QString::number(pictures.size())));
         QTRY_VERIFY_WITH_TIMEOUT(!form->PictureWaiting(), 10000);
         const QImage last = form->BackBuffer;
-        form->GoToImage(form->CurrentIndex);
+        form->GoToImage(form->List.CurrentIndex());
         QCOMPARE(form->BackBuffer, last);
     }
 
@@ -430,15 +433,15 @@ private slots:
     {
         auto form = Open(Folder);
         form->GoToImage(99);
-        QCOMPARE(form->CurrentIndex, 4);
+        QCOMPARE(form->List.CurrentIndex(), 4);
         form->GoToImage(-3);
-        QCOMPARE(form->CurrentIndex, 0);
+        QCOMPARE(form->List.CurrentIndex(), 0);
     }
 
     void dropOpensTheFirstItemOnly()
     {
         auto form = Open(Dir.filePath("leer"));
-        QCOMPARE(form->ImageCount(), 0);
+        QCOMPARE(form->List.Count(), 0);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Folder + "4.jpg"), QUrl::fromLocalFile(Dir.filePath("leer"))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -446,23 +449,23 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &drop);
-        QCOMPARE(form->ImageCount(), 5);
-        QCOMPARE(form->CurrentIndex, 3);
+        QCOMPARE(form->List.Count(), 5);
+        QCOMPARE(form->List.CurrentIndex(), 3);
 
         // A drop without file names changes nothing.
         QMimeData text;
         text.setText("kein Pfad");
         QDropEvent none(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &none);
-        QCOMPARE(form->ImageCount(), 5);
-        QCOMPARE(form->CurrentIndex, 3);
+        QCOMPARE(form->List.Count(), 5);
+        QCOMPARE(form->List.CurrentIndex(), 3);
     }
 
     void windowKeysOpenTheirWindows()
     {
-        auto form = Open(Folder, true);
-        QWidget* list = ListForm;
-        QWidget* exif = EXIFForm;
+        auto form = Open(Folder);
+        QWidget* list = form->ListWindow;
+        QWidget* exif = form->EXIFWindow;
         struct Case {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -498,8 +501,8 @@ private slots:
     void tabAndBackspaceOpenTheirDialogs()
     {
         QFETCH(int, key);
-        auto form = Open(Folder, true);
-        QDialog* search = SearchForm;
+        auto form = Open(Folder);
+        QDialog* search = form->SearchWindow;
         QWidget* shown = nullptr;
         testsupport::OnModal([&](QWidget* modal) {
             shown = modal;
@@ -530,7 +533,7 @@ private slots:
         QWheelEvent wheel(QPointF(200, 200), form->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(form.get(), &wheel);
-        QCOMPARE(form->CurrentIndex, 0);
+        QCOMPARE(form->List.CurrentIndex(), 0);
         QVERIFY(!form->Popup->isVisible());
     }
 
@@ -539,7 +542,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(testsupport::WriteFile(dir.filePath("kaputt.jpg"), QByteArray("nothing here")));
         auto form = Open(dir.path());
-        QCOMPARE(form->ImageCount(), 1);
+        QCOMPARE(form->List.Count(), 1);
         QVERIFY(form->SizeText.isEmpty());
         QCOMPARE(form->CurrentFile, dir.filePath("kaputt.jpg"));
         QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));

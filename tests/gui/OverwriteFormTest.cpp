@@ -1,5 +1,7 @@
 #include "fileops/Overwrite.h"
 
+#include "app/Windows.h"
+
 #include "support/ClippedCaptions.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -52,7 +54,7 @@ private:
             Main->setFont(font);
         }
         Form.reset();
-        Form = std::make_unique<TOverwriteForm>(Main.get());
+        Form = std::make_unique<TOverwriteForm>(Main.get(), Main.get());
         Form->RandomIndex = FixedDraws();
         Main->setFont(saved);
     }
@@ -71,9 +73,9 @@ private slots:
     {
         QVERIFY(testsupport::WriteFile(Target.filePath(QStringLiteral("bild.jpg")), QByteArray(1234, 'x')));
         QVERIFY(testsupport::WriteFile(Source.filePath(QStringLiteral("bild.jpg")), QByteArray(999, 'y')));
-        Main = std::make_unique<TMainForm>(Source.path());
+        Main = CreateWindows(Source.path()).Owner();
         Main->TargetFolder = Target.path() + u'/';
-        Form = std::make_unique<TOverwriteForm>(Main.get());
+        Form = std::make_unique<TOverwriteForm>(Main.get(), Main.get());
         Form->RandomIndex = FixedDraws();
     }
 
@@ -85,7 +87,6 @@ private slots:
 
     void firstConflictShowsAGeneratedName()
     {
-        QCOMPARE(OverwriteForm, Form.get());
         QCOMPARE(Form->width(), ClientWidth(*Form, 285));
         QCOMPARE(Form->height(), widgets::Scaled(274, Form->LayoutScale));
         Open(QStringLiteral("bild.jpg"));

@@ -1,5 +1,8 @@
 #include "fileops/Preview.h"
 
+#include "app/Windows.h"
+#include "viewer/Main.h"
+
 #include "support/TestJpeg.h"
 
 #include <QTemporaryDir>
@@ -16,8 +19,9 @@ private slots:
     {
         const QString path = Folder.filePath(QStringLiteral("a.jpg"));
         QVERIFY(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(200, 100, Qt::red)));
-        TPreviewForm form;
-        QCOMPARE(PreviewForm, &form);
+        const Windows windows = CreateWindows(Folder.path());
+        const std::unique_ptr<TMainForm> owner = windows.Owner();
+        TPreviewForm& form = *windows.Preview;
         form.PreviewPath = path;
         form.open();
         QCOMPARE(form.size(), QSize(200, 100));
@@ -42,7 +46,9 @@ private slots:
     {
         const QString path = Folder.filePath(QStringLiteral("broken.jpg"));
         QVERIFY(testsupport::WriteFile(path, QByteArray("not a picture")));
-        TPreviewForm form;
+        const Windows windows = CreateWindows(Folder.path());
+        const std::unique_ptr<TMainForm> owner = windows.Owner();
+        TPreviewForm& form = *windows.Preview;
         form.PreviewPath = path;
         form.open();
         const QImage logo(QStringLiteral(":/ORLOGO.png"));

@@ -1,5 +1,7 @@
 #include "search/Search.h"
 
+#include "app/Windows.h"
+
 #include "imagelist/ImageList.h"
 #include "search/HandOver.h"
 #include "search/SThread.h"
@@ -105,8 +107,7 @@ void SearchFormTest::initTestCase()
     const QString start = Dir.path() + u"/start"_qs;
     QVERIFY(QDir().mkpath(start));
     QVERIFY(testsupport::WriteFile(start + u"/first.jpg"_qs, testsupport::MakeSolidJpeg(8, 8, Qt::red)));
-    Main = std::make_unique<TMainForm>(start);
-    QCOMPARE(MainForm, Main.get());
+    Main = CreateWindows(start).Owner();
 
     Tree = Dir.path() + u"/tree"_qs;
     Make(Tree,
@@ -115,14 +116,12 @@ void SearchFormTest::initTestCase()
 
 void SearchFormTest::init()
 {
-    Form = std::make_unique<TSearchForm>(Main.get());
-    QCOMPARE(SearchForm, Form.get());
+    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
 }
 
 void SearchFormTest::cleanup()
 {
     Form.reset();
-    QCOMPARE(SearchForm, nullptr);
 }
 
 void SearchFormTest::Recreate(int pixelSize)
@@ -134,7 +133,7 @@ void SearchFormTest::Recreate(int pixelSize)
         Main->setFont(font);
     }
     Form.reset();
-    Form = std::make_unique<TSearchForm>(Main.get());
+    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
     Main->setFont(saved);
 }
 
@@ -362,13 +361,13 @@ void SearchFormTest::escStopsASearchAndLeavesTheWindowOpen()
 
 void SearchFormTest::escWhenIdleClosesTheWindow()
 {
-    const auto imagesBefore = Main->Images;
+    const auto imagesBefore = Main->List.Entries();
     Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
     QTest::keyClick(Form->FileList, Qt::Key_Escape);
     QVERIFY(!Form->isVisible());
     QCOMPARE(Form->result(), int(QDialog::Rejected));
-    QCOMPARE(Main->Images, imagesBefore);
+    QCOMPARE(Main->List.Entries(), imagesBefore);
 }
 
 void SearchFormTest::stoppedSearchKeepsItsRowsForTheTakeover()
@@ -389,9 +388,9 @@ void SearchFormTest::stoppedSearchKeepsItsRowsForTheTakeover()
     const QString row = Form->FileList->item(0)->text();
     QVERIFY2(row.startsWith(photos + u"/p_"_qs), qPrintable(row));
     Form->BAcceptClick();
-    QCOMPARE(Main->ImageCount(), 1);
-    QCOMPARE(Main->Images[0].FullPath(), row);
-    QCOMPARE(Main->CurrentIndex, 0);
+    QCOMPARE(Main->List.Count(), 1);
+    QCOMPARE(Main->List.At(0).FullPath(), row);
+    QCOMPARE(Main->List.CurrentIndex(), 0);
     QCOMPARE(Form->result(), int(QDialog::Accepted));
 }
 
@@ -432,8 +431,8 @@ void SearchFormTest::acceptingNoResultsEmptiesTheList()
     QCOMPARE(Form->FileList->count(), 0);
     QVERIFY(Form->BAccept->isEnabled());
     Form->BAcceptClick();
-    QCOMPARE(Main->ImageCount(), 0);
-    QCOMPARE(Main->CountText, imagelist::CountText(0));
+    QCOMPARE(Main->List.Count(), 0);
+    QCOMPARE(Main->List.CountText(), imagelist::CountText(0));
     QCOMPARE(Form->result(), int(QDialog::Accepted));
 }
 
@@ -461,23 +460,23 @@ void SearchFormTest::acceptMakesTheSelectedRowCurrent()
     Form->CSort->setChecked(sort);
     Form->BAcceptClick();
 
-    QCOMPARE(Main->ImageCount(), 5);
-    QCOMPARE(Main->CountText, imagelist::CountText(5));
+    QCOMPARE(Main->List.Count(), 5);
+    QCOMPARE(Main->List.CountText(), imagelist::CountText(5));
     QStringList paths;
-    for (const auto& entry : Main->Images) {
+    for (const auto& entry : Main->List.Entries()) {
         QVERIFY(!entry.Selected);
         paths << entry.FullPath();
     }
     if (sort) {
         QStringList names;
-        for (const auto& entry : Main->Images)
+        for (const auto& entry : Main->List.Entries())
             names << imagelist::AsciiUpper(entry.Name);
         QVERIFY2(std::is_sorted(names.begin(), names.end()), qPrintable(names.join(u' ')));
     } else {
         QCOMPARE(paths, rows);  // the walk's order
     }
     const QString wantCurrent = selectedRow >= 0 ? rows[selectedRow] : paths[0];
-    QCOMPARE(Main->Images[Main->CurrentIndex].FullPath(), wantCurrent);
+    QCOMPARE(Main->List.At(Main->List.CurrentIndex()).FullPath(), wantCurrent);
     QCOMPARE(Main->CurrentFile, wantCurrent);
 }
 
@@ -500,13 +499,13 @@ void SearchFormTest::proposesTheStartFolder()
     QFETCH(QString, targetFolder);
     QFETCH(QString, typed);
     QFETCH(QString, want);
-    const auto savedImages = Main->Images;
-    const int savedIndex = Main->CurrentIndex;
+    const auto savedImages = Main->List.Entries();
+    const int savedIndex = Main->List.CurrentIndex();
     const QString savedTarget = Main->TargetFolder;
-    Main->Images.clear();
-    if (!imageFolder.isEmpty())
-        Main->Images = {{u"/elsewhere/"_qs, u"a.jpg"_qs, false}, {imageFolder, u"b.jpg"_qs, false}};
-    Main->CurrentIndex = imageFolder.isEmpty() ? 0 : 1;
+    if (imageFolder.isEmpty())
+        Main->List.ReplaceList({}, 0);
+    else
+        Main->List.ReplaceList({{u"/elsewhere/"_qs, u"a.jpg"_qs, false}, {imageFolder, u"b.jpg"_qs, false}}, 1);
     Main->TargetFolder = targetFolder;
     Form->EPath->setText(typed);
 
@@ -515,13 +514,12 @@ void SearchFormTest::proposesTheStartFolder()
     Form->hide();
     // Once filled, the start folder stays at the next opening.
     Main->TargetFolder = u"/anders/"_qs;
-    Main->Images.clear();
+    Main->List.ReplaceList({}, 0);
     Form->show();
     QCOMPARE(Form->EPath->text(), want);
     Form->hide();
 
-    Main->Images = savedImages;
-    Main->CurrentIndex = savedIndex;
+    Main->List.ReplaceList(savedImages, savedIndex);
     Main->TargetFolder = savedTarget;
 }
 
@@ -567,7 +565,7 @@ void SearchFormTest::destroyingTheWindowEndsARunningSearch()
     Form.reset();  // the worker waits in its first step
     QVERIFY(!thread);
     QCoreApplication::processEvents();
-    Form = std::make_unique<TSearchForm>(Main.get());
+    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
 }
 
 void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()

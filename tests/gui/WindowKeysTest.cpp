@@ -34,7 +34,7 @@ namespace {
 
 // The program's windows on a folder of five pictures, the main window shown and active.
 struct Program {
-    explicit Program(const QString& folder) : Main(CreateWindows(folder))
+    explicit Program(const QString& folder) : W(CreateWindows(folder)), Main(W.Owner())
     {
         for (QAction* item : Main->findChildren<QAction*>()) {
             QObject::connect(item, &QAction::triggered, item,
@@ -66,13 +66,14 @@ struct Program {
     {
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Main.get()));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Main.get()));
-        const int before = Main->CurrentIndex;
+        const int before = Main->List.CurrentIndex();
         Main->GoToImage(0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-        QCOMPARE(Main->CurrentIndex, 1);
+        QCOMPARE(Main->List.CurrentIndex(), 1);
         Main->GoToImage(before);
     }
 
+    Windows W;
     std::unique_ptr<TMainForm> Main;
     QStringList Commands;  // captions of the main window's commands that ran
     QStringList Dialogs;   // titles of the dialogs that opened
@@ -90,11 +91,12 @@ struct Snapshot {
     bool ListShown = false, ExifShown = false, MainShown = false;
 
     explicit Snapshot(const TMainForm& m)
-        : Current(m.CurrentIndex), Count(m.ImageCount()),
-          Marked(m.CurrentIndex >= 0 && m.CurrentIndex < m.ImageCount() && m.Images[m.CurrentIndex].Selected),
+        : Current(m.List.CurrentIndex()), Count(m.List.Count()),
+          Marked(m.List.CurrentIndex() >= 0 && m.List.CurrentIndex() < m.List.Count()
+                 && m.List.At(m.List.CurrentIndex()).Selected),
           Zoom(m.ZoomToScreen), Status(m.ShowStatus), Nice(m.NiceText), FullPath(m.FullPath),
-          SelectedOnly(m.SelectedOnly), Quality(m.HighQuality), ListShown(ListForm->isVisible()),
-          ExifShown(EXIFForm->isVisible()), MainShown(m.isVisible())
+          SelectedOnly(m.SelectedOnly), Quality(m.HighQuality), ListShown(m.ListWindow->isVisible()),
+          ExifShown(m.EXIFWindow->isVisible()), MainShown(m.isVisible())
     {
     }
     bool operator==(const Snapshot&) const = default;
@@ -116,15 +118,15 @@ private:
         case Focus::Main:
             return program.Main.get();
         case Focus::Overview:
-            ListForm->show();
-            Program::Activate(ListForm);
-            ListForm->ListBox->setFocus();
-            return ListForm->ListBox;
+            program.W.List->show();
+            Program::Activate(program.W.List);
+            program.W.List->ListBox->setFocus();
+            return program.W.List->ListBox;
         case Focus::Exif:
-            EXIFForm->show();
-            Program::Activate(EXIFForm);
-            EXIFForm->Info->setFocus();
-            return EXIFForm->Info;
+            program.W.EXIF->show();
+            Program::Activate(program.W.EXIF);
+            program.W.EXIF->Info->setFocus();
+            return program.W.EXIF->Info;
         case Focus::Menu:
             program.Main->Popup->popup(QPoint(100, 100));
             if (!QTest::qWaitForWindowExposed(program.Main->Popup))
@@ -148,8 +150,8 @@ private slots:
     void CreatesTheSixWindowsInOrderUnderTheMainWindow()
     {
         Program program(Folder);
-        QCOMPARE(MainForm, program.Main.get());
-        const QList<QWidget*> windows = {ListForm, OverwriteForm, PreviewForm, SearchForm, EXIFForm};
+        const QList<QWidget*> windows = {program.W.List, program.W.Overwrite, program.W.Preview, program.W.Search,
+                                         program.W.EXIF};
         for (QWidget* window : windows) {
             QVERIFY(window);
             QCOMPARE(window->parentWidget(), static_cast<QWidget*>(program.Main.get()));
@@ -160,8 +162,8 @@ private slots:
         const QObjectList children = program.Main->children();
         for (int i = 1; i < windows.size(); ++i)
             QVERIFY(children.indexOf(windows[i - 1]) < children.indexOf(windows[i]));
-        QCOMPARE(ListForm->ListBox->model()->rowCount(), 5);
-        QCOMPARE(EXIFForm->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
+        QCOMPARE(program.W.List->ListBox->model()->rowCount(), 5);
+        QCOMPARE(program.W.EXIF->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
     }
 
     void KeysActOnlyInTheFocusedWindow_data()
@@ -337,7 +339,8 @@ private slots:
         QFETCH(bool, marked);
         Program program(Folder);
         program.Guard.stop();
-        program.Main->Images[0].Selected = marked;
+        if (program.Main->List.At(0).Selected != marked)
+            program.Main->List.ToggleMark(0);
         QString seen;
         testsupport::OnModal([&seen](QWidget* modal) {
             seen = modal->windowTitle();
@@ -346,7 +349,7 @@ private slots:
         // clang-format on
         QTest::keyClick(program.Main.get(), key.key(), key.keyboardModifiers());
         QCOMPARE(seen, title);
-        QCOMPARE(program.Main->ImageCount(), 5);
+        QCOMPARE(program.Main->List.Count(), 5);
         program.ExpectMainHasTheKeys();
     }
 
@@ -365,27 +368,27 @@ private slots:
             testsupport::OnModal([&](QWidget* conflict) {
                 steps.append(conflict->windowTitle());
                 testsupport::OnModal([&](QWidget* preview) {
-                    steps.append(preview == PreviewForm ? u"Vorschau"_qs : preview->windowTitle());
+                    steps.append(preview == program.W.Preview ? u"Vorschau"_qs : preview->windowTitle());
                     preview->hide();
                 });
-                OverwriteForm->BShowDest->click();
+                program.W.Overwrite->BShowDest->click();
                 // Back from the preview, the conflict dialog has the keys: Esc there cancels the copy.
-                if (!QTest::qWaitFor([] { return QApplication::activeWindow() == OverwriteForm; }))
+                if (!QTest::qWaitFor([&program] { return QApplication::activeWindow() == program.W.Overwrite; }))
                     steps.append(u"conflict dialog not active"_qs);
                 QWidget* focused = QApplication::focusWidget();
-                QTest::keyClick(focused ? focused : OverwriteForm, Qt::Key_Escape);
+                QTest::keyClick(focused ? focused : program.W.Overwrite, Qt::Key_Escape);
             });
         });
         QTest::keyClick(program.Main.get(), Qt::Key_F5);
         QCOMPARE(steps, (QStringList{u"Bestätigung"_qs, u"1.jpg"_qs, u"Vorschau"_qs}));
-        QVERIFY(!OverwriteForm->isVisible());
+        QVERIFY(!program.W.Overwrite->isVisible());
         program.ExpectMainHasTheKeys();
     }
 
     void ClosingAToolWindowHandsTheKeysBack()
     {
         Program program(Folder);
-        for (QWidget* tool : {static_cast<QWidget*>(ListForm), static_cast<QWidget*>(EXIFForm)}) {
+        for (QWidget* tool : {static_cast<QWidget*>(program.W.List), static_cast<QWidget*>(program.W.EXIF)}) {
             tool->show();
             Program::Activate(tool);
             tool->close();
@@ -398,7 +401,7 @@ private slots:
     {
         Program program(Folder);
         program.Guard.stop();
-        SearchForm->EPath->setText(Folder);
+        program.W.Search->EPath->setText(Folder);
         bool browsed = false;
         bool backInSearch = false;
         testsupport::OnModal([&](QWidget*) {
@@ -406,22 +409,22 @@ private slots:
                 browsed = picker->windowTitle() == u"Ordner auswählen"_qs;
                 static_cast<QDialog*>(picker)->reject();
             });
-            SearchForm->BBrowse->setFocus();
-            QTest::keyClick(SearchForm->BBrowse, Qt::Key_Return);
+            program.W.Search->BBrowse->setFocus();
+            QTest::keyClick(program.W.Search->BBrowse, Qt::Key_Return);
             // Back from the folder picker, the search window has the keys again.
-            backInSearch = QTest::qWaitFor([] { return QApplication::activeWindow() == SearchForm; });
+            backInSearch = QTest::qWaitFor([&program] { return QApplication::activeWindow() == program.W.Search; });
             // Enter in a field presses nothing: the window has no default button.
-            SearchForm->EName->setFocus();
-            QTest::keyClick(SearchForm->EName, Qt::Key_Return);
-            if (!SearchForm->isVisible() || SearchForm->Searching)
+            program.W.Search->EName->setFocus();
+            QTest::keyClick(program.W.Search->EName, Qt::Key_Return);
+            if (!program.W.Search->isVisible() || program.W.Search->Searching)
                 backInSearch = false;
-            SearchForm->BCancel->setFocus();
-            QTest::keyClick(SearchForm->BCancel, Qt::Key_Enter, Qt::KeypadModifier);
+            program.W.Search->BCancel->setFocus();
+            QTest::keyClick(program.W.Search->BCancel, Qt::Key_Enter, Qt::KeypadModifier);
         });
         program.Main->MSearchClick();
         QVERIFY(browsed);
         QVERIFY(backInSearch);
-        QVERIFY(!SearchForm->isVisible());
+        QVERIFY(!program.W.Search->isVisible());
         program.ExpectMainHasTheKeys();
     }
 
@@ -430,20 +433,20 @@ private slots:
     {
         Program program(Folder);
         program.Guard.stop();
-        OverwriteForm->FileName = u"1.jpg"_qs;
-        OverwriteForm->show();
-        Program::Activate(OverwriteForm);
-        const int width = OverwriteForm->width();
-        OverwriteForm->BExtend->setFocus();
-        QTest::keyClick(OverwriteForm->BExtend, Qt::Key_Return);
-        QVERIFY(OverwriteForm->width() > width);
-        QVERIFY(OverwriteForm->isVisible());
-        OverwriteForm->ESuffixStart->setFocus();
-        QVERIFY(OverwriteForm->BOK->isDefault());
-        QTest::keyClick(OverwriteForm->ESuffixStart, Qt::Key_Return);
-        QVERIFY(!OverwriteForm->isVisible());
-        QCOMPARE(OverwriteForm->result(), int(OverwriteResult::Yes));
-        OverwriteForm->BExtendClick();
+        program.W.Overwrite->FileName = u"1.jpg"_qs;
+        program.W.Overwrite->show();
+        Program::Activate(program.W.Overwrite);
+        const int width = program.W.Overwrite->width();
+        program.W.Overwrite->BExtend->setFocus();
+        QTest::keyClick(program.W.Overwrite->BExtend, Qt::Key_Return);
+        QVERIFY(program.W.Overwrite->width() > width);
+        QVERIFY(program.W.Overwrite->isVisible());
+        program.W.Overwrite->ESuffixStart->setFocus();
+        QVERIFY(program.W.Overwrite->BOK->isDefault());
+        QTest::keyClick(program.W.Overwrite->ESuffixStart, Qt::Key_Return);
+        QVERIFY(!program.W.Overwrite->isVisible());
+        QCOMPARE(program.W.Overwrite->result(), int(OverwriteResult::Yes));
+        program.W.Overwrite->BExtendClick();
     }
 
     void TabLandsOnTheCheckedRadioButton()
@@ -458,19 +461,19 @@ private slots:
         };
         // clang-format off
         const Case cases[] = {
-            {SearchForm, SearchForm->EName, SearchForm->CPAny, {SearchForm->CPFirst}, Qt::Key_Left},
-            {OverwriteForm, OverwriteForm->BShowDest, OverwriteForm->MRename,
-             {OverwriteForm->MOverwrite, OverwriteForm->MCreateSuffix, OverwriteForm->MIgnore}, Qt::Key_Up},
-            {OverwriteForm, OverwriteForm->CSuffixLength, OverwriteForm->GLetters,
-             {OverwriteForm->GNumbers, OverwriteForm->GHex, OverwriteForm->GAll}, Qt::Key_Up},
+            {program.W.Search, program.W.Search->EName, program.W.Search->CPAny, {program.W.Search->CPFirst}, Qt::Key_Left},
+            {program.W.Overwrite, program.W.Overwrite->BShowDest, program.W.Overwrite->MRename,
+             {program.W.Overwrite->MOverwrite, program.W.Overwrite->MCreateSuffix, program.W.Overwrite->MIgnore}, Qt::Key_Up},
+            {program.W.Overwrite, program.W.Overwrite->CSuffixLength, program.W.Overwrite->GLetters,
+             {program.W.Overwrite->GNumbers, program.W.Overwrite->GHex, program.W.Overwrite->GAll}, Qt::Key_Up},
         };
         // clang-format on
         for (const Case& c : cases) {
             c.checked->click();
             c.window->show();
             Program::Activate(c.window);
-            if (c.window == OverwriteForm && OverwriteForm->OuterWidth() < 393)
-                OverwriteForm->BExtendClick();
+            if (c.window == program.W.Overwrite && program.W.Overwrite->OuterWidth() < 393)
+                program.W.Overwrite->BExtendClick();
             c.before->setFocus();
             QTest::keyClick(c.before, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.checked));
@@ -484,8 +487,8 @@ private slots:
             QVERIFY(!c.checked->isChecked());
             QVERIFY(QApplication::focusWidget() != c.checked);
         }
-        SearchForm->hide();
-        OverwriteForm->hide();
+        program.W.Search->hide();
+        program.W.Overwrite->hide();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "viewer/WindowKeys.h"
+#include "widgets/WindowKeys.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
-#include "viewer/Prefetch.h"
+#include "viewer/PictureQueue.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
 #include "viewer/WindowKeys.h"
@@ -34,8 +34,7 @@
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(const QString& location, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Ahead(std::make_unique<viewer::Prefetcher>())
+TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     MainForm = this;
     setWindowTitle(QStringLiteral("Orvalune"));
@@ -43,12 +42,14 @@ TMainForm::TMainForm(const QString& location, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    // Looks for a stepped-to picture rendered in the background well within a frame.
-    WaitingPoll = new QTimer(this);
-    WaitingPoll->setInterval(4);
-    WaitingPoll->setTimerType(Qt::PreciseTimer);
-    connect(WaitingPoll, &QTimer::timeout, this, &TMainForm::PollWaitingPicture);
-    Clock.start();
+    Pictures = new viewer::TPictureQueue(
+        {[this](int index) {
+             return index >= 0 && index < ImageCount() ? Images[size_t(index)].FullPath() : QString();
+         },
+         [this](int index) { return imagelist::StepIndex(Images, index, StepDirection, SelectedOnly); },
+         [this] { return PictureSettingsNow(); }},
+        this);
+    connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
     BuildMenu();
     FormCreate(location);
 }
@@ -84,7 +85,7 @@ void TMainForm::FormCreate(const QString& location)
     TargetFolder = imagelist::WorkingFolder();
     OpenLocation(location);
     if (!Images.empty())
-        StartRender(std::clamp(CurrentIndex, 0, ImageCount() - 1));
+        Pictures->Prefetch(std::clamp(CurrentIndex, 0, ImageCount() - 1));
 
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
@@ -334,34 +335,28 @@ void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 
 void TMainForm::GoToImage(int index)
 {
-    // Whatever a burst of keys left waiting, this picture comes now.
-    WaitingForPicture = false;
-    DroppedSinceShown = false;
-    RenderingIndex = -1;
     if (Images.empty()) {
-        ShownIndex = -1;
+        Pictures->ShowNone();
         RenderImage(QString());
         RepaintNow();
         return;
     }
     CurrentIndex = std::clamp(index, 0, ImageCount() - 1);
     RenderImage(Images[CurrentIndex].FullPath());
-    ShownIndex = CurrentIndex;
     emit CurrentRowChanged(CurrentIndex);
     RepaintNow();
-    PrefetchNext();
-}
-
-void TMainForm::PrefetchNext()
-{
-    // Nothing to poll for until a key steps onto a picture that is not ready yet.
-    if (auto next = imagelist::StepIndex(Images, CurrentIndex, StepDirection, SelectedOnly))
-        StartRender(*next);
+    if (!Pictures->Waiting())
+        Pictures->PrefetchAfter(CurrentIndex);
 }
 
 int TMainForm::BackgroundRenders() const
 {
-    return Ahead->RendersStarted();
+    return Pictures->RendersStarted();
+}
+
+bool TMainForm::PictureWaiting() const
+{
+    return Pictures->Waiting();
 }
 
 viewer::DecodeMode TMainForm::DecodeModeNow() const
@@ -369,28 +364,9 @@ viewer::DecodeMode TMainForm::DecodeModeNow() const
     return HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
 }
 
-void TMainForm::StartRender(int index)
+viewer::PictureSettings TMainForm::PictureSettingsNow() const
 {
-    const int startedBefore = Ahead->RendersStarted();
-    Ahead->Start(Images[size_t(index)].FullPath(), DecodeModeNow(), ZoomToScreen, Logo,
-                 QSize(ScreenWidth, ScreenHeight));
-    // Asked again for the render that runs already: it keeps its start time.
-    if (Ahead->RendersStarted() != startedBefore || RenderingIndex != index)
-        RenderStartedAt = Clock.elapsed();
-    RenderingIndex = index;
-}
-
-bool TMainForm::RenderOnTheWay()
-{
-    if (RenderingIndex < 0 || RenderingIndex >= ImageCount() || RenderingIndex == ShownIndex)
-        return false;
-    // A picture behind the one on screen, or past the stepped-to one, would be a step back.
-    const bool between = ShownIndex < CurrentIndex ? ShownIndex < RenderingIndex && RenderingIndex <= CurrentIndex
-                                                   : CurrentIndex <= RenderingIndex && RenderingIndex < ShownIndex;
-    if (!between)
-        return false;
-    const QString path = Images[size_t(RenderingIndex)].FullPath();
-    return Ahead->Ready(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size()) || Ahead->Poll();
+    return {DecodeModeNow(), ZoomToScreen, QSize(ScreenWidth, ScreenHeight), Logo};
 }
 
 void TMainForm::StepToImage(int index)
@@ -399,12 +375,9 @@ void TMainForm::StepToImage(int index)
         GoToImage(index);
         return;
     }
-    const qint64 now = Clock.elapsed();
-    StepGapMs = now - LastStepAt;
-    LastStepAt = now;
-    PauseHandled = false;
     const int target = std::clamp(index, 0, ImageCount() - 1);
-    if (Ahead->Ready(Images[target].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+    const viewer::TPictureQueue::StepOutcome outcome = Pictures->Step(target);
+    if (outcome == viewer::TPictureQueue::StepOutcome::Ready) {
         GoToImage(target);
         return;
     }
@@ -413,112 +386,24 @@ void TMainForm::StepToImage(int index)
     CurrentFile = Images[target].FullPath();
     emit RenderedFileChanged();
     emit CurrentRowChanged(CurrentIndex);
-    if (target == ShownIndex) {
-        // Back onto the picture on screen: nothing to wait for.
-        WaitingForPicture = false;
+    if (outcome == viewer::TPictureQueue::StepOutcome::OnScreen)
         RepaintNow();
-        PrefetchNext();
-        return;
-    }
-    WaitingForPicture = true;
-    // The picture rendering now is shown when done if it lies on the way: held keys then see
-    // a picture about once per render, instead of each key abandoning the render under way.
-    if (RenderOnTheWay()) {
-        WaitingPoll->start();
-        return;
-    }
-    // Keys that are already waiting come before this posted call, so a burst starts one
-    // render, for the picture it ends on.
-    if (!WaitingStartPosted) {
-        WaitingStartPosted = true;
-        QMetaObject::invokeMethod(this, &TMainForm::StartWaitingPicture, Qt::QueuedConnection);
-    }
 }
 
-void TMainForm::StartWaitingPicture()
+void TMainForm::TakePicture(int index, const viewer::ScreenRender& render)
 {
-    WaitingStartPosted = false;
-    if (!WaitingForPicture)
-        return;
-    // A later key of the burst may have come back to a render that is under way.
-    if (!RenderOnTheWay())
-        StartRender(CurrentIndex);
-    WaitingPoll->start();
-}
-
-qint64 TMainForm::KeyPauseMs() const
-{
-    // A key repeat and a bit: auto-repeated keys come at an even pace, so a key that is this
-    // late means the key was let go.
-    return std::clamp<qint64>(StepGapMs + StepGapMs / 4 + 5, 20, 150);
-}
-
-void TMainForm::PollWaitingPicture()
-{
-    const bool busy = Ahead->Poll();
-    if (!WaitingForPicture) {
-        if (!busy)
-            WaitingPoll->stop();
-        return;
+    // An empty size text means the file showed the logo, which a render started before the
+    // logo was loaded could not draw.
+    if (render.SizeText.isEmpty()) {
+        DrawLogo();
+    } else {
+        BackBuffer = render.Buffer;
+        SizeText = render.SizeText;
     }
-    const qint64 now = Clock.elapsed();
-    if (RenderingIndex >= 0 && RenderingIndex < ImageCount()
-        && Ahead->Ready(Images[size_t(RenderingIndex)].FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
-        RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
-        if (RenderingIndex == CurrentIndex)
-            ShowWaitingPicture();
-        else
-            ShowPictureOnTheWay();
-        return;
-    }
-    if (!busy) {
-        // Nothing renders for the wait (the render failed to start, or was taken elsewhere).
-        if (!WaitingStartPosted)
-            StartRender(CurrentIndex);
-        return;
-    }
-    if (RenderingIndex != CurrentIndex && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
-        PauseHandled = true;
-        KeysPaused();
-    }
-}
-
-void TMainForm::KeysPaused()
-{
-    // The keys have stopped while a picture on the way renders. Finishing it first is fine
-    // while the stepped-to one still ends within one and a half renders of the last key;
-    // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
-    // keys that only seem to have stopped cannot starve the screen.
-    if (RenderMs > 0 && RenderStartedAt + 2 * RenderMs <= LastStepAt + 3 * RenderMs / 2)
-        return;
-    if (DroppedSinceShown)
-        return;
-    DroppedSinceShown = true;
-    StartRender(CurrentIndex);
-}
-
-void TMainForm::ShowWaitingPicture()
-{
-    WaitingForPicture = false;
-    DrawPicture(CurrentFile);
-    ShownIndex = CurrentIndex;
-    DroppedSinceShown = false;
-    RenderingIndex = -1;
-    RepaintNow();
-    PrefetchNext();
-}
-
-void TMainForm::ShowPictureOnTheWay()
-{
-    const int index = RenderingIndex;
-    // A file changed while it rendered is passed by: rendering it here would stall the keys.
-    if (TakeRendered(Images[size_t(index)].FullPath())) {
-        ShownIndex = index;
-        DroppedSinceShown = false;
+    // A picture on the way to the stepped-to one keeps its own status line.
+    if (index != CurrentIndex && index >= 0 && index < ImageCount())
         ShownStatusLine = viewer::StatusLine(Images[size_t(index)], index, CountText, FullPath, SizeText);
-        RepaintNow();
-    }
-    StartRender(CurrentIndex);
+    RepaintNow();
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -534,26 +419,21 @@ void TMainForm::RenderImage(const QString& path)
 
 void TMainForm::DrawPicture(const QString& path)
 {
-    if (TakeRendered(path))
+    // The render runs on a worker; a picture that takes longer than this (a huge file, a slow
+    // or dead share) comes once done, and the screen keeps what it shows meanwhile.
+    constexpr int WaitForPictureMs = 300;
+    const int index =
+        CurrentIndex >= 0 && CurrentIndex < ImageCount() && Images[CurrentIndex].FullPath() == path ? CurrentIndex : -1;
+    if (index < 0)
         return;
-    // Nothing rendered ahead for it, or the file changed while it was rendered.
-    SizeText = viewer::RenderScreenPicture(path, DecodeModeNow(), ZoomToScreen, Logo, BackBuffer);
-}
-
-bool TMainForm::TakeRendered(const QString& path)
-{
-    std::optional<viewer::ScreenRender> ready = Ahead->Take(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size());
-    if (!ready)
-        return false;
-    // An empty size text means the file showed the logo, which a render started before the
-    // logo was loaded could not draw.
-    if (ready->SizeText.isEmpty()) {
-        DrawLogo();
-        return true;
+    if (std::optional<viewer::ScreenRender> render = Pictures->Show(index, WaitForPictureMs)) {
+        if (render->SizeText.isEmpty()) {
+            DrawLogo();
+            return;
+        }
+        BackBuffer = std::move(render->Buffer);
+        SizeText = render->SizeText;
     }
-    BackBuffer = std::move(ready->Buffer);
-    SizeText = ready->SizeText;
-    return true;
 }
 
 void TMainForm::DrawLogo()
@@ -577,7 +457,8 @@ void TMainForm::FormPaint()
         ShownMessage.clear();
     }
     // A message waits for the picture it belongs under.
-    if (!StatusMessage.isEmpty() && !WaitingForPicture)
+    const bool waiting = Pictures->Waiting();
+    if (!StatusMessage.isEmpty() && !waiting)
         ShownMessage = std::exchange(StatusMessage, QString());
     QPainter painter(this);
     // One copy of the whole picture, 1:1 on the device pixels.
@@ -585,7 +466,7 @@ void TMainForm::FormPaint()
     if (ShowStatus) {
         if (Images.empty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
-        } else if (WaitingForPicture) {
+        } else if (waiting) {
             // The picture on screen is not yet the stepped-to one: its line stays.
             DrawStatusText(painter, 5, 3, ShownStatusLine);
         } else if (CurrentIndex >= 0 && CurrentIndex < ImageCount()) {
@@ -675,7 +556,7 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* e)
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     // Whatever the background render is decoding, the program must not wait for it.
-    Ahead->Abandon();
+    Pictures->Abandon();
     FormClose();
     e->accept();
     // The tool windows must not keep the program alive.

@@ -203,7 +203,16 @@ void TPictureQueue::PollAwaited()
             StartRender(TargetIndex);
         return;
     }
-    if (RenderingIndex != TargetIndex && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
+    if (RenderingIndex == TargetIndex)
+        return;
+    // A render on the way that takes far longer than renders do sits on a slow or dead file:
+    // the stepped-to picture must not wait for it, keys or no keys.
+    const qint64 overdueMs = RenderMs > 0 ? 4 * RenderMs + 100 : 1000;
+    if (now - RenderStartedAt > overdueMs) {
+        StartRender(TargetIndex);
+        return;
+    }
+    if (!PauseHandled && now - LastStepAt >= KeyPauseMs()) {
         PauseHandled = true;
         KeysPaused();
     }
@@ -215,7 +224,8 @@ void TPictureQueue::KeysPaused()
     // while the stepped-to one still ends within one and a half renders of the last key;
     // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
     // keys that only seem to have stopped cannot starve the screen.
-    if (RenderMs > 0 && RenderStartedAt + 2 * RenderMs <= LastStepAt + 3 * RenderMs / 2)
+    const qint64 onTheWayEnds = std::max(Clock.elapsed(), RenderStartedAt + RenderMs);
+    if (RenderMs > 0 && onTheWayEnds + RenderMs <= LastStepAt + 3 * RenderMs / 2)
         return;
     if (DroppedSinceShown)
         return;

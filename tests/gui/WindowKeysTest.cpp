@@ -161,7 +161,9 @@ private slots:
         for (int i = 1; i < windows.size(); ++i)
             QVERIFY(children.indexOf(windows[i - 1]) < children.indexOf(windows[i]));
         QCOMPARE(ListForm->ListBox->model()->rowCount(), 5);
-        QCOMPARE(EXIFForm->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
+        // The EXIF window reads the file once it is shown.
+        EXIFForm->show();
+        QTRY_COMPARE(EXIFForm->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
     }
 
     void KeysActOnlyInTheFocusedWindow_data()

@@ -45,9 +45,9 @@ public:
             const std::lock_guard lock(box->Guard);
             job->Outcome = std::move(result);
             job->Done.notify_all();
-            if (!box->Receiver || box->Latest != job || job->Claimed)
+            // Run still waits for it, or gave up: then it goes to the receiver.
+            if (!job->GaveUp || !box->Receiver || box->Latest != job)
                 return;
-            job->Claimed = true;
             QMetaObject::invokeMethod(
                 box->Receiver,
                 [box, job, deliver = std::move(deliver)]() mutable {
@@ -59,9 +59,10 @@ public:
         }).detach();
         std::unique_lock lock(Box->Guard);
         job->Done.wait_for(lock, std::chrono::milliseconds(waitMs), [&job] { return job->Outcome.has_value(); });
-        if (!job->Outcome || job->Claimed)
+        if (!job->Outcome) {
+            job->GaveUp = true;
             return std::nullopt;
-        job->Claimed = true;
+        }
         return std::move(job->Outcome);
     }
 
@@ -69,7 +70,7 @@ private:
     struct Job {
         std::condition_variable Done;
         std::optional<Result> Outcome;
-        bool Claimed = false;  // handed over by Run or posted to the receiver
+        bool GaveUp = false;  // Run returned without it: the receiver gets it
     };
     struct Inbox {
         std::mutex Guard;

@@ -34,6 +34,14 @@
 
 TMainForm* MainForm = nullptr;
 
+namespace {
+
+// A folder on a local disk is listed long before this, even on a busy machine; the window
+// stays with what it shows until a slow one is.
+constexpr int WaitForListMs = 300;
+
+}  // namespace
+
 TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     MainForm = this;
@@ -50,6 +58,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent,
          [this] { return PictureSettingsNow(); }},
         this);
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
+    LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
     BuildMenu();
     FormCreate(location);
 }
@@ -82,8 +91,11 @@ void TMainForm::FormCreate(const QString& location)
     // screen-sized buffer is cleared (its fresh pages alone cost tens of milliseconds on some
     // machines). None of them depends on another; a render that ends in the logo gets it when
     // it is shown.
+    // The folder or list is read on a worker: the window comes at once even when listing a
+    // share takes seconds, and shows the list when it arrives.
     TargetFolder = imagelist::WorkingFolder();
-    OpenLocation(location);
+    if (std::optional<TListedLocation> listed = StartReadingLocation(location, std::nullopt, WaitForListMs))
+        InstallLocation(std::move(*listed));
     if (!Images.empty())
         Pictures->Prefetch(std::clamp(CurrentIndex, 0, ImageCount() - 1));
 
@@ -255,18 +267,71 @@ void TMainForm::PopupPopup()
 
 // ---- Image list ----
 
-void TMainForm::OpenLocation(const QString& path)
+TListedLocation TMainForm::ReadLocation(const QString& path)
 {
-    CurrentIndex = 0;
+    TListedLocation listed;
     const imagelist::Location location = imagelist::ResolveLocation(path);
     if (!location.ListFileName.isEmpty()) {
-        ReadListFile(location.Folder, location.ListFileName);
+        std::optional<std::vector<imagelist::ImageEntry>> entries =
+            imagelist::ReadListFile(location.Folder + location.ListFileName);
+        if (entries)
+            listed.Images = std::move(*entries);
+        else
+            listed.ListUnreadable = true;
     } else {
-        ScanFolder(location.Folder);
-        CurrentIndex = imagelist::IndexOfWanted(Images, location.Wanted);
+        listed.Images = imagelist::ListJpegFiles(location.Folder);
+        imagelist::SortByName(listed.Images);
+        listed.CurrentIndex = imagelist::IndexOfWanted(listed.Images, location.Wanted);
+    }
+    return listed;
+}
+
+void TMainForm::OpenLocation(const QString& path)
+{
+    InstallLocation(ReadLocation(path));
+}
+
+void TMainForm::InstallLocation(TListedLocation listed)
+{
+    if (listed.ListUnreadable) {
+        // The list stays as it was, as a list file that cannot be read replaces nothing.
+        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
+        CurrentIndex = 0;
+    } else {
+        Images = std::move(listed.Images);
+        CurrentIndex = listed.CurrentIndex;
     }
     CountText = imagelist::CountText(ImageCount());
     emit ListReplaced();
+}
+
+std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& path,
+                                                               const std::optional<QString>& workingFolder, int waitMs)
+{
+    ListPending = true;
+    std::optional<TListedLocation> listed = LocationReader->Run(
+        [path, workingFolder] {
+            if (workingFolder)
+                imagelist::ChangeWorkingFolder(*workingFolder);
+            return ReadLocation(path);
+        },
+        [this](TListedLocation later) { ListArrived(std::move(later)); }, waitMs);
+    if (listed)
+        ListPending = false;
+    return listed;
+}
+
+void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder)
+{
+    if (std::optional<TListedLocation> listed = StartReadingLocation(path, workingFolder, WaitForListMs))
+        ListArrived(std::move(*listed));
+}
+
+void TMainForm::ListArrived(TListedLocation listed)
+{
+    ListPending = false;
+    InstallLocation(std::move(listed));
+    GoToImage(CurrentIndex);
 }
 
 void TMainForm::ScanFolder(const QString& folder)
@@ -464,7 +529,9 @@ void TMainForm::FormPaint()
     // One copy of the whole picture, 1:1 on the device pixels.
     painter.drawImage(QRectF(0, 0, ScreenWidth / PixelRatio, ScreenHeight / PixelRatio), BackBuffer);
     if (ShowStatus) {
-        if (Images.empty()) {
+        if (Images.empty() && ListPending) {
+            // The logo alone until the list arrives: it may yet hold pictures.
+        } else if (Images.empty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
         } else if (waiting) {
             // The picture on screen is not yet the stepped-to one: its line stays.
@@ -544,8 +611,7 @@ void TMainForm::FormDropFiles(const QString& path)
 {
     if (path.isEmpty())
         return;
-    OpenLocation(path);
-    GoToImage(CurrentIndex);
+    ShowLocation(path, std::nullopt);
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* e)
@@ -639,10 +705,7 @@ void TMainForm::MReOpenClick()
     if (!path)
         return;
     // The working folder follows the dialog, as the fall-back folder for names that do not exist.
-    if (const std::optional<QString> folder = imagelist::PathFromQt(OpenDialog->directory().absolutePath()))
-        imagelist::ChangeWorkingFolder(*folder);
-    OpenLocation(imagelist::ToHostPath(*path));
-    GoToImage(CurrentIndex);
+    ShowLocation(imagelist::ToHostPath(*path), imagelist::PathFromQt(OpenDialog->directory().absolutePath()));
 }
 
 void TMainForm::MSearchClick()

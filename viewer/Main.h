@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imagelist/ImageEntry.h"
+#include "viewer/HandBack.h"
 #include "viewer/ImageHost.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -24,6 +26,13 @@ enum class DecodeMode;
 struct PictureSettings;
 struct ScreenRender;
 }  // namespace viewer
+
+// A folder's pictures or a list file's entries, read away from the GUI thread.
+struct TListedLocation {
+    std::vector<imagelist::ImageEntry> Images;
+    int CurrentIndex = 0;
+    bool ListUnreadable = false;  // a list file that could not be read
+};
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
 // picture that every paint copies. The tool windows see it only as a TImageHost and hear
@@ -92,9 +101,21 @@ public:
     void DrawPicture(const QString& path);
     void DrawLogo();
 
-    // Replaces the list with the images of a location and picks the current index; does not
-    // display anything (callers follow with GoToImage(CurrentIndex)).
+    // The images of a location and the index to start at; reads the user's files, so it runs
+    // on a worker.
+    [[nodiscard]] static TListedLocation ReadLocation(const QString& path);
+    // Replaces the list with the images of a location and picks the current index, reading
+    // them on the calling thread; does not display anything (callers follow with
+    // GoToImage(CurrentIndex)).
     void OpenLocation(const QString& path);
+    // Makes a location's images the list; does not display anything.
+    void InstallLocation(TListedLocation listed);
+    // Reads a location on a worker, after changing the working folder to `workingFolder`,
+    // and shows its first picture once the list arrives; the window keeps what it shows
+    // meanwhile.
+    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder);
+    // True while a location is being read.
+    [[nodiscard]] bool ListLoading() const { return ListPending; }
     void ScanFolder(const QString& folder);
     void ReadListFile(const QString& folder, const QString& fileName);
     // Sorts the entries by upper-cased name and makes them the list; rebuilds CountText.
@@ -217,6 +238,12 @@ private:
 
     // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
     qreal PixelRatio = 1.0;
+    std::optional<TListedLocation> StartReadingLocation(const QString& path,
+                                                        const std::optional<QString>& workingFolder, int waitMs);
+    void ListArrived(TListedLocation listed);
+
+    std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
+    bool ListPending = false;
     viewer::TPictureQueue* Pictures = nullptr;  // decides which picture renders when
     int StepDirection = +1;                     // the direction of the last step: where the user is heading
     QString ShownStatusLine;                    // the status line of the picture on screen

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -164,5 +165,12 @@ int main(int argc, char** argv)
     mainForm->setFocus();
     const int result = app->exec();
     delete mainForm;
-    return result;
+    // Closes the connection to the display, so the windows are gone at once.
+    app.reset();
+    noSettings.remove();
+    // A worker may still sit in a read from a share that never answers, and nothing of the
+    // user's is left to save: the process leaves without the teardown of static objects,
+    // which must not run beside such a thread.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

@@ -67,6 +67,7 @@ QLabel* MakeLabel(QWidget* parent, int top)
 // A tool window on top whose only border icon is the close box.
 TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
+    Reader = std::make_unique<viewer::THandBack<exif::ExifSummary>>(this);
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
     // Showing the window leaves the keyboard with the main window: a window manager that gave
     // it to this window would raise its panels over the full-screen picture.
@@ -160,12 +161,30 @@ void TEXIFForm::showEvent(QShowEvent* event)
         Placed = true;
         PlaceInTheCorner();
     }
+    if (InfoStale)
+        UpdateInfo();
 }
 
 void TEXIFForm::UpdateInfo()
 {
+    if (!isVisible()) {
+        InfoStale = true;
+        return;
+    }
+    InfoStale = false;
+    // A local file is read long before this; one on a slow share comes when it is read.
+    constexpr int WaitForFileMs = 8;
     const QString file = Host ? Host->RenderedFile() : QString();
-    const exif::ExifSummary summary = exif::SummarizeExif(file, HideUnknown, SortTags);
+    std::optional<exif::ExifSummary> summary =
+        Reader->Run([file, hideUnknown = HideUnknown,
+                     sortTags = SortTags] { return exif::SummarizeExif(file, hideUnknown, sortTags); },
+                    [this](const exif::ExifSummary& read) { ShowInfo(read); }, WaitForFileMs);
+    if (summary)
+        ShowInfo(*summary);
+}
+
+void TEXIFForm::ShowInfo(const exif::ExifSummary& summary)
+{
 
     for (auto [label, text] : {std::pair{LDateTime, &summary.DateTimeLine}, std::pair{LCamera, &summary.CameraLine},
                                std::pair{LSettings, &summary.SettingsLine}}) {

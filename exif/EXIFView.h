@@ -1,8 +1,12 @@
 #pragma once
 
+#include "exif/ExifSummary.h"
+#include "viewer/HandBack.h"
 #include "widgets/ToolWindow.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QKeyEvent;
@@ -26,7 +30,8 @@ public:
     ~TEXIFForm() override;
 
     // Rebuilds the headers and the list from the main window's rendered file; runs at every
-    // render, also while the window is hidden.
+    // render. The file is read on a worker, and only while the window is shown (a hidden one
+    // reads it when it is shown): a file on a slow or dead share must not hold the keys.
     void UpdateInfo();
 
     // Draws one line of Info: the name at the left, the value behind the widest name.
@@ -68,7 +73,12 @@ private:
     // Puts the window, its frame included, into the top right corner of the screen.
     void PlaceInTheCorner();
 
-    bool Placed = false;  // shown once: from then on the window stays where the user puts it
+    // Puts what was read from a file into the labels and the list.
+    void ShowInfo(const exif::ExifSummary& summary);
+
+    bool Placed = false;    // shown once: from then on the window stays where the user puts it
+    bool InfoStale = true;  // the file changed while the window was hidden
+    std::unique_ptr<viewer::THandBack<exif::ExifSummary>> Reader;
 
     const TImageHost* Host;
 };

@@ -11,7 +11,7 @@ package) packages+=(dpkg-dev librsvg2-bin) ;;
 test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
                  xfwm4 xfce4-panel dbus-daemon openbox tint2 weston qt6-wayland
                  dpkg-dev librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base man-db
-                 clang-format git lintian reuse fuse3 python3-fusepy) ;;
+                 clang-format git lintian reuse fuse3 python3-fusepy strace) ;;
 fuzz) packages+=(clang libclang-rt-14-dev pkg-config) ;;
 esac
 

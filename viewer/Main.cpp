@@ -6,7 +6,7 @@
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
-#include "viewer/Prefetch.h"
+#include "viewer/PictureQueue.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
 #include "widgets/WindowKeys.h"
@@ -34,20 +34,28 @@
 #include <cmath>
 #include <utility>
 
-TMainForm::TMainForm(const QString& location, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Ahead(std::make_unique<viewer::Prefetcher>())
+namespace {
+
+// A folder on a local disk is listed long before this, even on a busy machine; the window
+// stays with what it shows until a slow one is.
+constexpr int WaitForListMs = 300;
+
+}  // namespace
+
+TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("Orvalune"));
     // Every paint covers the whole window with BackBuffer: no background erase, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    // Looks for a stepped-to picture rendered in the background well within a frame.
-    WaitingPoll = new QTimer(this);
-    WaitingPoll->setInterval(4);
-    WaitingPoll->setTimerType(Qt::PreciseTimer);
-    connect(WaitingPoll, &QTimer::timeout, this, &TMainForm::PollWaitingPicture);
-    Clock.start();
+    Pictures = new viewer::TPictureQueue(
+        {[this](int index) { return index >= 0 && index < List.Count() ? List.At(index).FullPath() : QString(); },
+         [this](int index) { return imagelist::StepIndex(List.Entries(), index, StepDirection, SelectedOnly); },
+         [this] { return PictureSettingsNow(); }},
+        this);
+    connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
+    LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
     BuildMenu();
     FormCreate(location);
 }
@@ -76,10 +84,13 @@ void TMainForm::FormCreate(const QString& location)
     // screen-sized buffer is cleared (its fresh pages alone cost tens of milliseconds on some
     // machines). None of them depends on another; a render that ends in the logo gets it when
     // it is shown.
+    // The folder or list is read on a worker: the window comes at once even when listing a
+    // share takes seconds, and shows the list when it arrives.
     TargetFolder = imagelist::WorkingFolder();
-    OpenLocation(location);
+    if (std::optional<TListedLocation> listed = StartReadingLocation(location, std::nullopt, WaitForListMs))
+        InstallLocation(std::move(*listed));
     if (!List.IsEmpty())
-        StartRender(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
+        Pictures->Prefetch(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
 
     BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
     BackBuffer.fill(Qt::black);
@@ -260,41 +271,68 @@ void ShowError(QWidget* parent, const QString& text)
 
 // ---- Image list ----
 
-void TMainForm::OpenLocation(const QString& path)
+TListedLocation TMainForm::ReadLocation(const QString& path)
 {
+    TListedLocation listed;
     const imagelist::Location location = imagelist::ResolveLocation(path);
     if (!location.ListFileName.isEmpty()) {
         std::optional<std::vector<imagelist::ImageEntry>> entries =
-            ReadListFile(location.Folder, location.ListFileName);
-        // A list file that cannot be read leaves the list as it was, from its first entry.
-        List.ReplaceList(entries ? std::move(*entries) : List.Entries(), 0);
-        return;
+            imagelist::ReadListFile(location.Folder + location.ListFileName);
+        if (entries)
+            listed.Images = std::move(*entries);
+        else
+            listed.ListUnreadable = true;
+    } else {
+        listed.Images = imagelist::ListJpegFiles(location.Folder);
+        imagelist::SortByName(listed.Images);
+        listed.CurrentIndex = imagelist::IndexOfWanted(listed.Images, location.Wanted);
     }
-    std::vector<imagelist::ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
-    imagelist::SortByName(entries);
-    const int current = imagelist::IndexOfWanted(entries, location.Wanted);
-    List.ReplaceList(std::move(entries), current);
+    return listed;
 }
 
-std::optional<std::vector<imagelist::ImageEntry>> TMainForm::ReadListFile(const QString& folder,
-                                                                          const QString& fileName)
+void TMainForm::OpenLocation(const QString& path)
 {
-    // Read on a worker: a list on a share that never answers must not hold the window.
-    using Entries = std::optional<std::vector<imagelist::ImageEntry>>;
-    const auto read = std::make_shared<Entries>();
-    const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    fileops::StartDetached(job, [read, folder, fileName](fileops::FileJob& j) {
-        j.StartFile(fileName);
-        *read = imagelist::ReadListFile(folder + fileName);
-    });
-    if (fileops::FollowJob(this, *job, QStringLiteral("Liste lesen"), {}) == fileops::JobEnd::Abandoned) {
-        // The worker may still write into `read` one day; only it and nobody else.
-        ShowError(this, QStringLiteral("Fehler beim Lesen der Listendatei!"));
-        return std::nullopt;
-    }
-    if (!*read)
+    InstallLocation(ReadLocation(path));
+}
+
+void TMainForm::InstallLocation(TListedLocation listed)
+{
+    if (listed.ListUnreadable) {
+        // The list stays as it was, as a list file that cannot be read replaces nothing.
         StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
-    return std::move(*read);
+        List.ReplaceList(List.Entries(), 0);
+    } else {
+        List.ReplaceList(std::move(listed.Images), listed.CurrentIndex);
+    }
+}
+
+std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& path,
+                                                               const std::optional<QString>& workingFolder, int waitMs)
+{
+    ListPending = true;
+    std::optional<TListedLocation> listed = LocationReader->Run(
+        [path, workingFolder] {
+            if (workingFolder)
+                imagelist::ChangeWorkingFolder(*workingFolder);
+            return ReadLocation(path);
+        },
+        [this](TListedLocation later) { ListArrived(std::move(later)); }, waitMs);
+    if (listed)
+        ListPending = false;
+    return listed;
+}
+
+void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder)
+{
+    if (std::optional<TListedLocation> listed = StartReadingLocation(path, workingFolder, WaitForListMs))
+        ListArrived(std::move(*listed));
+}
+
+void TMainForm::ListArrived(TListedLocation listed)
+{
+    ListPending = false;
+    InstallLocation(std::move(listed));
+    GoToImage(List.CurrentIndex());
 }
 
 void TMainForm::ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex)
@@ -322,34 +360,29 @@ void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 
 void TMainForm::GoToImage(int index)
 {
-    // Whatever a burst of keys left waiting, this picture comes now.
-    WaitingForPicture = false;
-    DroppedSinceShown = false;
-    RenderingIndex = -1;
     if (List.IsEmpty()) {
-        ShownIndex = -1;
+        Pictures->ShowNone();
         RenderImage(QString());
         RepaintNow();
         return;
     }
     const int target = std::clamp(index, 0, List.Count() - 1);
-    RenderImage(List.At(target).FullPath());
-    ShownIndex = target;
+    // The index first: the picture is drawn for the current entry.
     List.SetCurrentIndex(target);
+    RenderImage(List.At(target).FullPath());
     RepaintNow();
-    PrefetchNext();
-}
-
-void TMainForm::PrefetchNext()
-{
-    // Nothing to poll for until a key steps onto a picture that is not ready yet.
-    if (auto next = imagelist::StepIndex(List.Entries(), List.CurrentIndex(), StepDirection, SelectedOnly))
-        StartRender(*next);
+    if (!Pictures->Waiting())
+        Pictures->PrefetchAfter(target);
 }
 
 int TMainForm::BackgroundRenders() const
 {
-    return Ahead->RendersStarted();
+    return Pictures->RendersStarted();
+}
+
+bool TMainForm::PictureWaiting() const
+{
+    return Pictures->Waiting();
 }
 
 viewer::DecodeMode TMainForm::DecodeModeNow() const
@@ -357,28 +390,9 @@ viewer::DecodeMode TMainForm::DecodeModeNow() const
     return HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
 }
 
-void TMainForm::StartRender(int index)
+viewer::PictureSettings TMainForm::PictureSettingsNow() const
 {
-    const int startedBefore = Ahead->RendersStarted();
-    Ahead->Start(List.At(index).FullPath(), DecodeModeNow(), ZoomToScreen, Logo, QSize(ScreenWidth, ScreenHeight));
-    // Asked again for the render that runs already: it keeps its start time.
-    if (Ahead->RendersStarted() != startedBefore || RenderingIndex != index)
-        RenderStartedAt = Clock.elapsed();
-    RenderingIndex = index;
-}
-
-bool TMainForm::RenderOnTheWay()
-{
-    if (RenderingIndex < 0 || RenderingIndex >= List.Count() || RenderingIndex == ShownIndex)
-        return false;
-    // A picture behind the one on screen, or past the stepped-to one, would be a step back.
-    const bool between = ShownIndex < List.CurrentIndex()
-                             ? ShownIndex < RenderingIndex && RenderingIndex <= List.CurrentIndex()
-                             : List.CurrentIndex() <= RenderingIndex && RenderingIndex < ShownIndex;
-    if (!between)
-        return false;
-    const QString path = List.At(RenderingIndex).FullPath();
-    return Ahead->Ready(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size()) || Ahead->Poll();
+    return {DecodeModeNow(), ZoomToScreen, QSize(ScreenWidth, ScreenHeight), Logo};
 }
 
 void TMainForm::StepToImage(int index)
@@ -387,12 +401,9 @@ void TMainForm::StepToImage(int index)
         GoToImage(index);
         return;
     }
-    const qint64 now = Clock.elapsed();
-    StepGapMs = now - LastStepAt;
-    LastStepAt = now;
-    PauseHandled = false;
     const int target = std::clamp(index, 0, List.Count() - 1);
-    if (Ahead->Ready(List.At(target).FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
+    const viewer::TPictureQueue::StepOutcome outcome = Pictures->Step(target);
+    if (outcome == viewer::TPictureQueue::StepOutcome::Ready) {
         GoToImage(target);
         return;
     }
@@ -400,112 +411,24 @@ void TMainForm::StepToImage(int index)
     CurrentFile = List.At(target).FullPath();
     emit RenderedFileChanged();
     List.SetCurrentIndex(target);
-    if (target == ShownIndex) {
-        // Back onto the picture on screen: nothing to wait for.
-        WaitingForPicture = false;
+    if (outcome == viewer::TPictureQueue::StepOutcome::OnScreen)
         RepaintNow();
-        PrefetchNext();
-        return;
-    }
-    WaitingForPicture = true;
-    // The picture rendering now is shown when done if it lies on the way: held keys then see
-    // a picture about once per render, instead of each key abandoning the render under way.
-    if (RenderOnTheWay()) {
-        WaitingPoll->start();
-        return;
-    }
-    // Keys that are already waiting come before this posted call, so a burst starts one
-    // render, for the picture it ends on.
-    if (!WaitingStartPosted) {
-        WaitingStartPosted = true;
-        QMetaObject::invokeMethod(this, &TMainForm::StartWaitingPicture, Qt::QueuedConnection);
-    }
 }
 
-void TMainForm::StartWaitingPicture()
+void TMainForm::TakePicture(int index, const viewer::ScreenRender& render)
 {
-    WaitingStartPosted = false;
-    if (!WaitingForPicture)
-        return;
-    // A later key of the burst may have come back to a render that is under way.
-    if (!RenderOnTheWay())
-        StartRender(List.CurrentIndex());
-    WaitingPoll->start();
-}
-
-qint64 TMainForm::KeyPauseMs() const
-{
-    // A key repeat and a bit: auto-repeated keys come at an even pace, so a key that is this
-    // late means the key was let go.
-    return std::clamp<qint64>(StepGapMs + StepGapMs / 4 + 5, 20, 150);
-}
-
-void TMainForm::PollWaitingPicture()
-{
-    const bool busy = Ahead->Poll();
-    if (!WaitingForPicture) {
-        if (!busy)
-            WaitingPoll->stop();
-        return;
+    // An empty size text means the file showed the logo, which a render started before the
+    // logo was loaded could not draw.
+    if (render.SizeText.isEmpty()) {
+        DrawLogo();
+    } else {
+        BackBuffer = render.Buffer;
+        SizeText = render.SizeText;
     }
-    const qint64 now = Clock.elapsed();
-    if (RenderingIndex >= 0 && RenderingIndex < List.Count()
-        && Ahead->Ready(List.At(RenderingIndex).FullPath(), DecodeModeNow(), ZoomToScreen, BackBuffer.size())) {
-        RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
-        if (RenderingIndex == List.CurrentIndex())
-            ShowWaitingPicture();
-        else
-            ShowPictureOnTheWay();
-        return;
-    }
-    if (!busy) {
-        // Nothing renders for the wait (the render failed to start, or was taken elsewhere).
-        if (!WaitingStartPosted)
-            StartRender(List.CurrentIndex());
-        return;
-    }
-    if (RenderingIndex != List.CurrentIndex() && !PauseHandled && now - LastStepAt >= KeyPauseMs()) {
-        PauseHandled = true;
-        KeysPaused();
-    }
-}
-
-void TMainForm::KeysPaused()
-{
-    // The keys have stopped while a picture on the way renders. Finishing it first is fine
-    // while the stepped-to one still ends within one and a half renders of the last key;
-    // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
-    // keys that only seem to have stopped cannot starve the screen.
-    if (RenderMs > 0 && RenderStartedAt + 2 * RenderMs <= LastStepAt + 3 * RenderMs / 2)
-        return;
-    if (DroppedSinceShown)
-        return;
-    DroppedSinceShown = true;
-    StartRender(List.CurrentIndex());
-}
-
-void TMainForm::ShowWaitingPicture()
-{
-    WaitingForPicture = false;
-    DrawPicture(CurrentFile);
-    ShownIndex = List.CurrentIndex();
-    DroppedSinceShown = false;
-    RenderingIndex = -1;
-    RepaintNow();
-    PrefetchNext();
-}
-
-void TMainForm::ShowPictureOnTheWay()
-{
-    const int index = RenderingIndex;
-    // A file changed while it rendered is passed by: rendering it here would stall the keys.
-    if (TakeRendered(List.At(index).FullPath())) {
-        ShownIndex = index;
-        DroppedSinceShown = false;
+    // A picture on the way to the stepped-to one keeps its own status line.
+    if (index != List.CurrentIndex() && index >= 0 && index < List.Count())
         ShownStatusLine = viewer::StatusLine(List.At(index), index, List.CountText(), FullPath, SizeText);
-        RepaintNow();
-    }
-    StartRender(List.CurrentIndex());
+    RepaintNow();
 }
 
 void TMainForm::RenderImage(const QString& path)
@@ -521,26 +444,22 @@ void TMainForm::RenderImage(const QString& path)
 
 void TMainForm::DrawPicture(const QString& path)
 {
-    if (TakeRendered(path))
+    // The render runs on a worker; a picture that takes longer than this (a huge file, a slow
+    // or dead share) comes once done, and the screen keeps what it shows meanwhile.
+    constexpr int WaitForPictureMs = 300;
+    const int index = List.CurrentIndex() < List.Count() && List.At(List.CurrentIndex()).FullPath() == path
+                          ? List.CurrentIndex()
+                          : -1;
+    if (index < 0)
         return;
-    // Nothing rendered ahead for it, or the file changed while it was rendered.
-    SizeText = viewer::RenderScreenPicture(path, DecodeModeNow(), ZoomToScreen, Logo, BackBuffer);
-}
-
-bool TMainForm::TakeRendered(const QString& path)
-{
-    std::optional<viewer::ScreenRender> ready = Ahead->Take(path, DecodeModeNow(), ZoomToScreen, BackBuffer.size());
-    if (!ready)
-        return false;
-    // An empty size text means the file showed the logo, which a render started before the
-    // logo was loaded could not draw.
-    if (ready->SizeText.isEmpty()) {
-        DrawLogo();
-        return true;
+    if (std::optional<viewer::ScreenRender> render = Pictures->Show(index, WaitForPictureMs)) {
+        if (render->SizeText.isEmpty()) {
+            DrawLogo();
+            return;
+        }
+        BackBuffer = std::move(render->Buffer);
+        SizeText = render->SizeText;
     }
-    BackBuffer = std::move(ready->Buffer);
-    SizeText = ready->SizeText;
-    return true;
 }
 
 void TMainForm::DrawLogo()
@@ -564,15 +483,18 @@ void TMainForm::FormPaint()
         ShownMessage.clear();
     }
     // A message waits for the picture it belongs under.
-    if (!StatusMessage.isEmpty() && !WaitingForPicture)
+    const bool waiting = Pictures->Waiting();
+    if (!StatusMessage.isEmpty() && !waiting)
         ShownMessage = std::exchange(StatusMessage, QString());
     QPainter painter(this);
     // One copy of the whole picture, 1:1 on the device pixels.
     painter.drawImage(QRectF(0, 0, ScreenWidth / PixelRatio, ScreenHeight / PixelRatio), BackBuffer);
     if (ShowStatus) {
-        if (List.IsEmpty()) {
+        if (List.IsEmpty() && ListPending) {
+            // The logo alone until the list arrives: it may yet hold pictures.
+        } else if (List.IsEmpty()) {
             DrawStatusText(painter, 5, 3, QStringLiteral("Keine Bilder verfügbar"));
-        } else if (WaitingForPicture) {
+        } else if (waiting) {
             // The picture on screen is not yet the stepped-to one: its line stays.
             DrawStatusText(painter, 5, 3, ShownStatusLine);
         } else if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()) {
@@ -660,8 +582,7 @@ void TMainForm::FormDropFiles(const QString& path)
 {
     if (path.isEmpty())
         return;
-    OpenLocation(path);
-    GoToImage(List.CurrentIndex());
+    ShowLocation(path, std::nullopt);
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* e)
@@ -672,7 +593,7 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* e)
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     // Whatever the background render is decoding, the program must not wait for it.
-    Ahead->Abandon();
+    Pictures->Abandon();
     FormClose();
     e->accept();
     // The tool windows must not keep the program alive.
@@ -755,10 +676,7 @@ void TMainForm::MReOpenClick()
     if (!path)
         return;
     // The working folder follows the dialog, as the fall-back folder for names that do not exist.
-    if (const std::optional<QString> folder = imagelist::PathFromQt(OpenDialog->directory().absolutePath()))
-        imagelist::ChangeWorkingFolder(*folder);
-    OpenLocation(imagelist::ToHostPath(*path));
-    GoToImage(List.CurrentIndex());
+    ShowLocation(imagelist::ToHostPath(*path), imagelist::PathFromQt(OpenDialog->directory().absolutePath()));
 }
 
 void TMainForm::MSearchClick()

@@ -3,9 +3,9 @@
 #include "fileops/Prompts.h"
 #include "imagelist/ImageEntry.h"
 #include "imagelist/TImageList.h"
+#include "viewer/HandBack.h"
 #include "viewer/ImageHost.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -24,9 +24,18 @@ class QPainter;
 class QTimer;
 class TOverwriteForm;
 namespace viewer {
-class Prefetcher;
+class TPictureQueue;
 enum class DecodeMode;
+struct PictureSettings;
+struct ScreenRender;
 }  // namespace viewer
+
+// A folder's pictures or a list file's entries, read away from the GUI thread.
+struct TListedLocation {
+    std::vector<imagelist::ImageEntry> Images;
+    int CurrentIndex = 0;
+    bool ListUnreadable = false;  // a list file that could not be read
+};
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
 // picture that every paint copies. The tool windows see it only as a TImageHost and hear
@@ -89,22 +98,31 @@ public:
     // held keys about once per render.
     void StepToImage(int index);
     // True while a stepped-to picture is being rendered; the screen keeps the one before.
-    [[nodiscard]] bool PictureWaiting() const { return WaitingForPicture; }
+    [[nodiscard]] bool PictureWaiting() const;
     // How many pictures were rendered in the background so far.
     [[nodiscard]] int BackgroundRenders() const;
     void RenderImage(const QString& path);
-    // Puts the picture of `path` into BackBuffer: the one rendered ahead for it when there is
-    // one, else rendered now; sets SizeText. Nothing else.
+    // Puts the picture of `path`, the current entry's, into BackBuffer and sets SizeText: the
+    // one rendered ahead for it when there is one, else rendered now on a worker. One that
+    // takes long comes later, through TakePicture; the screen keeps what it shows meanwhile.
     void DrawPicture(const QString& path);
     void DrawLogo();
 
-    // Replaces the list with the images of a location (a folder's JPEG files sorted by name,
-    // or a list file's entries as they stand) and picks the current index; does not display
-    // anything (callers follow with GoToImage). A list file that cannot be read keeps the list.
+    // The images of a location and the index to start at; reads the user's files, so it runs
+    // on a worker.
+    [[nodiscard]] static TListedLocation ReadLocation(const QString& path);
+    // Replaces the list with the images of a location and picks the current index, reading
+    // them on the calling thread; does not display anything (callers follow with
+    // GoToImage).
     void OpenLocation(const QString& path);
-    // The entries of a list file; none, with the message set, when it cannot be read, and
-    // none without a message when the read was given up on (the user saw an error box).
-    std::optional<std::vector<imagelist::ImageEntry>> ReadListFile(const QString& folder, const QString& fileName);
+    // Makes a location's images the list; does not display anything.
+    void InstallLocation(TListedLocation listed);
+    // Reads a location on a worker, after changing the working folder to `workingFolder`,
+    // and shows its first picture once the list arrives; the window keeps what it shows
+    // meanwhile.
+    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder);
+    // True while a location is being read.
+    [[nodiscard]] bool ListLoading() const { return ListPending; }
     void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
     void ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
     void EraseEntry(int index) override;
@@ -210,46 +228,23 @@ private:
     void BuildMenu();
     QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey, const QList<QKeySequence>& keys,
                      void (TMainForm::*onClick)());
-    // Starts rendering the image a further step in the same direction would show.
-    void PrefetchNext();
     [[nodiscard]] viewer::DecodeMode DecodeModeNow() const;
-    // Renders entry `index` in the background, in place of whatever renders there now.
-    void StartRender(int index);
-    // Whether the background render is one a wait can use: for the stepped-to entry or one
-    // between the picture on screen and it, still running or done.
-    [[nodiscard]] bool RenderOnTheWay();
-    // Takes the finished background render of `path` into BackBuffer; false when there is
-    // none for it or its file changed meanwhile.
-    bool TakeRendered(const QString& path);
-    void StartWaitingPicture();
-    void PollWaitingPicture();
-    void ShowWaitingPicture();
-    void ShowPictureOnTheWay();
-    // The keys have paused while a picture short of the stepped-to one renders.
-    void KeysPaused();
-    // How long without a key counts as the keys having stopped, in ms.
-    [[nodiscard]] qint64 KeyPauseMs() const;
+    [[nodiscard]] viewer::PictureSettings PictureSettingsNow() const;
+    // A picture the queue rendered in the background comes on screen.
+    void TakePicture(int index, const viewer::ScreenRender& render);
 
     // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
     qreal PixelRatio = 1.0;
-    std::unique_ptr<viewer::Prefetcher> Ahead;
-    int StepDirection = +1;  // the direction of the last step: where the user is heading
-    bool WaitingForPicture = false;
-    bool WaitingStartPosted = false;
-    QTimer* WaitingPoll = nullptr;
-    QString ShownStatusLine;  // the status line of the picture on screen
+    std::optional<TListedLocation> StartReadingLocation(const QString& path,
+                                                        const std::optional<QString>& workingFolder, int waitMs);
+    void ListArrived(TListedLocation listed);
+
+    std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
+    bool ListPending = false;
+    viewer::TPictureQueue* Pictures = nullptr;  // decides which picture renders when
+    int StepDirection = +1;                     // the direction of the last step: where the user is heading
+    QString ShownStatusLine;                    // the status line of the picture on screen
     // The message on screen: every paint draws it, until a command repaints.
     QString ShownMessage;
     bool CommandPaintDue = false;
-
-    // The picture scheduling of held keys, times in ms on Clock.
-    QElapsedTimer Clock;
-    int ShownIndex = -1;      // the entry whose picture BackBuffer holds; -1: none (logo)
-    int RenderingIndex = -1;  // the entry the background render is for; -1: none
-    qint64 RenderStartedAt = 0;
-    qint64 RenderMs = 0;             // how long the last background render seen to end took; 0: unknown
-    qint64 LastStepAt = -100000;     // the last navigation key
-    qint64 StepGapMs = 0;            // between the last two navigation keys
-    bool PauseHandled = false;       // the pause after the last key was looked at
-    bool DroppedSinceShown = false;  // a render on the way was dropped since the last picture
 };

@@ -5,18 +5,22 @@
 #include "imagelist/DiskNames.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace viewer {
 
-namespace {
+struct Prefetcher::Job {
+    enum class Check { Unchanged, Looking, Changed };
 
-template <typename T>
-bool Finished(const std::future<T>& future)
-{
-    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-}  // namespace
+    std::mutex Guard;
+    std::condition_variable Done;
+    bool Finished = false;
+    Result Outcome;
+    Check FileCheck = Check::Unchanged;
+    AbandonFlag Flag = std::make_shared<CancelFlag>(false);
+};
 
 Prefetcher::~Prefetcher()
 {
@@ -26,9 +30,6 @@ Prefetcher::~Prefetcher()
 void Prefetcher::Abandon()
 {
     DropRunning();
-    for (Abandoned& job : Dropped)
-        job.Running.wait();
-    Dropped.clear();
 }
 
 Prefetcher::FileStamp Prefetcher::StampOf(const QString& path)
@@ -38,61 +39,139 @@ Prefetcher::FileStamp Prefetcher::StampOf(const QString& path)
 
 void Prefetcher::DropRunning()
 {
-    if (!Running.valid())
+    if (!Running)
         return;
-    *Flag = true;
-    Dropped.push_back({std::move(Running), std::move(Flag)});
+    // The thread keeps its share of the job and lets go of it whenever it ends.
+    *Running->Flag = true;
+    Running.reset();
+}
+
+bool Prefetcher::Finished() const
+{
+    if (!Running)
+        return false;
+    const std::lock_guard lock(Running->Guard);
+    return Running->Finished;
 }
 
 void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen)
 {
     const Request request{path, mode, zoomToScreen, screen};
-    if (Running.valid() && Pending == request)
+    if (Running && Pending == request)
         return;
     DropRunning();
-    Reap();
     Pending = request;
     ++StartedCount;
-    Flag = std::make_shared<CancelFlag>(false);
-    Running = std::async(std::launch::async, [request, logo, flag = Flag] {
+    Running = std::make_shared<Job>();
+    std::thread([request, logo, job = Running] {
         Result result;
-        if (*flag)
-            return result;
-        // Taken before decoding: a file that changes meanwhile no longer matches afterwards.
-        result.Stamp = StampOf(request.Path);
-        result.Render.Buffer = QImage(request.Screen, QImage::Format_RGB32);
-        if (result.Render.Buffer.isNull())
-            return result;
-        result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo,
-                                                     result.Render.Buffer, flag.get());
-        // Half drawn, or the logo in place of the picture: never handed over.
-        if (*flag)
-            result.Render = {};
-        return result;
-    });
+        if (!*job->Flag) {
+            // Taken before decoding and again after it: a file that changes meanwhile does not
+            // pass for the rendered one.
+            result.Stamp = StampOf(request.Path);
+            result.Render.Buffer = QImage(request.Screen, QImage::Format_RGB32);
+            if (!result.Render.Buffer.isNull()) {
+                result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo,
+                                                             result.Render.Buffer, job->Flag.get());
+            }
+            // Half drawn, or the logo in place of the picture: never handed over.
+            if (*job->Flag || !(result.Stamp == StampOf(request.Path)))
+                result.Render = {};
+        }
+        const std::lock_guard lock(job->Guard);
+        job->Outcome = std::move(result);
+        job->Finished = true;
+        job->Done.notify_all();
+    }).detach();
 }
 
-void Prefetcher::Reap()
+bool Prefetcher::Rendered(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
 {
-    std::erase_if(Dropped, [](const Abandoned& job) { return Finished(job.Running); });
+    return Running && Pending == Request{path, mode, zoomToScreen, screen} && Finished();
 }
 
 bool Prefetcher::Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
 {
-    return Running.valid() && Pending == Request{path, mode, zoomToScreen, screen} && Finished(Running);
+    if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
+        return false;
+    const std::lock_guard lock(Running->Guard);
+    return Running->Finished && Running->FileCheck == Job::Check::Unchanged;
+}
+
+void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
+{
+    if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
+        return;
+    {
+        const std::lock_guard lock(Running->Guard);
+        if (!Running->Finished || Running->FileCheck == Job::Check::Looking)
+            return;
+        Running->FileCheck = Job::Check::Looking;
+    }
+    std::thread([path, job = Running] {
+        FileStamp stamp;
+        {
+            const std::lock_guard lock(job->Guard);
+            stamp = job->Outcome.Stamp;
+        }
+        const bool same = stamp == StampOf(path);
+        const std::lock_guard lock(job->Guard);
+        job->FileCheck = same ? Job::Check::Unchanged : Job::Check::Changed;
+        job->Done.notify_all();
+    }).detach();
+}
+
+bool Prefetcher::AwaitReady(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen, int ms)
+{
+    if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
+        return false;
+    const std::shared_ptr<Job> job = Running;
+    std::unique_lock lock(job->Guard);
+    job->Done.wait_for(lock, std::chrono::milliseconds(ms),
+                       [&job] { return job->Finished && job->FileCheck != Job::Check::Looking; });
+    return job->Finished && job->FileCheck == Job::Check::Unchanged;
 }
 
 bool Prefetcher::Poll()
 {
-    Reap();
-    return Running.valid() && !Finished(Running);
+    if (!Running)
+        return false;
+    const std::lock_guard lock(Running->Guard);
+    if (Running->FileCheck == Job::Check::Changed) {
+        // Nothing to hand over any more: the next Start renders the file as it is now.
+        *Running->Flag = true;
+        Running.reset();
+        return false;
+    }
+    return !Running->Finished || Running->FileCheck == Job::Check::Looking;
+}
+
+std::optional<ScreenRender> Prefetcher::Hand(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
+{
+    if (!Ready(path, mode, zoomToScreen, screen))
+        return std::nullopt;
+    Result result;
+    {
+        const std::lock_guard lock(Running->Guard);
+        result = std::move(Running->Outcome);
+    }
+    Running.reset();
+    if (result.Render.Buffer.isNull())
+        return std::nullopt;
+    return std::move(result.Render);
 }
 
 std::optional<ScreenRender> Prefetcher::Take(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
 {
-    if (!Running.valid() || !(Pending == Request{path, mode, zoomToScreen, screen}))
+    if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
         return std::nullopt;
-    Result result = Running.get();
+    Result result;
+    {
+        std::unique_lock lock(Running->Guard);
+        Running->Done.wait(lock, [this] { return Running->Finished; });
+        result = std::move(Running->Outcome);
+    }
+    Running.reset();
     if (result.Render.Buffer.isNull() || !(result.Stamp == StampOf(path)))
         return std::nullopt;
     return std::move(result.Render);

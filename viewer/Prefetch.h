@@ -7,10 +7,8 @@
 #include <QSize>
 #include <QString>
 
-#include <future>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace viewer {
 
@@ -29,10 +27,14 @@ struct ScreenRender {
 // stop and ends within a row of blocks, and its picture is dropped. That is cheap enough that a
 // burst of requests needs neither a limit on running renders nor a lower priority for the
 // abandoned ones: each request starts at once.
+//
+// Renders run on detached threads and nobody ever waits for one that was abandoned: a read
+// from a share whose server went away never returns, and the program must still be able to
+// go on and to quit.
 class Prefetcher {
 public:
     Prefetcher() = default;
-    ~Prefetcher();  // abandons every render still running and waits for it to let go
+    ~Prefetcher();  // abandons every render still running, without waiting for it
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
@@ -40,15 +42,30 @@ public:
     // already. Never waits for a render.
     void Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen);
 
-    // Whether the render for exactly these arguments has finished, so that Take returns at once.
+    // Whether the render for exactly these arguments has finished and its file was found
+    // unchanged since the last Recheck, so that Hand returns at once.
     [[nodiscard]] bool Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const;
 
-    // Forgets abandoned renders that have ended. True while the render for the current request
-    // still runs.
+    // Has the file of the finished render for these arguments looked at again, on a worker:
+    // Ready is false until it answers. A changed file drops the render, so that Start begins
+    // a new one. Nothing to do for a render still running: it looks at its file when done.
+    void Recheck(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen);
+
+    // The render for exactly these arguments once Ready, without touching the file: for the
+    // GUI thread. A render of a file that changed while it was decoded hands over nothing.
+    // AwaitReady waits at most `ms` for the render and the look at its file to end.
+    [[nodiscard]] std::optional<ScreenRender> Hand(const QString& path, DecodeMode mode, bool zoomToScreen,
+                                                   QSize screen);
+    bool AwaitReady(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen, int ms);
+    // Whether the render for exactly these arguments has finished, checked or not.
+    [[nodiscard]] bool Rendered(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const;
+
+    // True while the render for the current request still runs, or its file is being looked
+    // at again.
     bool Poll();
 
     // The render started for exactly these arguments, once finished (waits for it while it
-    // runs; nothing when it has not started yet), when the file is still the one it was when
+    // runs, so not for the GUI thread; nothing when it has not started yet), when the file is still the one it was when
     // the render began: same device, inode, change time, size and modification time. Hands it over: a second call gets
     // nothing.
     [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, DecodeMode mode, bool zoomToScreen,
@@ -57,9 +74,9 @@ public:
     // How many renders were started so far, abandoned ones included.
     [[nodiscard]] int RendersStarted() const { return StartedCount; }
 
-    // Abandons every render under way and returns once their threads have let go of them:
-    // within a row of blocks, however large or hostile the file. For when no result can be
-    // wanted any more (the program quits); the destructor does it too.
+    // Abandons every render under way and returns at once: each is told to stop (within a row
+    // of blocks, however large or hostile the file) and its thread ends on its own, also one
+    // stuck in a read that never answers. For when no result can be wanted any more.
     void Abandon();
 
 private:
@@ -78,22 +95,19 @@ private:
         ScreenRender Render;
         FileStamp Stamp;
     };
+    // What a render's thread shares with the queue: the result once done, and the state of
+    // the last look at its file.
+    struct Job;
     // Whether a render is still wanted, shared with the render: checked before the decode
     // begins and by the decode itself.
     using AbandonFlag = std::shared_ptr<CancelFlag>;
-    struct Abandoned {
-        std::future<Result> Running;
-        AbandonFlag Flag;
-    };
 
     static FileStamp StampOf(const QString& path);
     void DropRunning();
-    void Reap();
+    [[nodiscard]] bool Finished() const;
 
     Request Pending;
-    std::future<Result> Running;
-    AbandonFlag Flag;
-    std::vector<Abandoned> Dropped;
+    std::shared_ptr<Job> Running;
     int StartedCount = 0;
 };
 

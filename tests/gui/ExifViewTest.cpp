@@ -99,8 +99,11 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     TMainForm& main = *windows.Main;
     TEXIFForm& form = *windows.EXIF;
     QCOMPARE(main.CurrentFile, photo);
+    // Hidden, the window leaves the file alone; shown, it reads it on a worker.
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.LDateTime->text(), QStringLiteral("IMG_0001.JPG: 24.12.2004 18:30:05"));
+    QVERIFY(form.LDateTime->text().isEmpty());
+    form.show();
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("IMG_0001.JPG: 24.12.2004 18:30:05"));
     QCOMPARE(form.LCamera->text(), QStringLiteral("PS A80"));
     QCOMPARE(form.LSettings->text(), QStringLiteral("F2.8, 1/60 s, ISO 100, Auto-Blitz"));
     const QStringList readingOrder{"Model=PS A80",        "DateTime=2004:12:24 18:30:05", "FNumber=F2.8",
@@ -110,22 +113,24 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     QCOMPARE(namedWidth, QFontMetrics(form.Info->font()).horizontalAdvance(QStringLiteral("ISOSpeedRatings")));
 
     form.MSortTagsClick();
-    QCOMPARE(Lines(form.Info), (QStringList{"DateTime=2004:12:24 18:30:05", "ExposureTime=1/60 s", "Flash=auto fired",
-                                            "FNumber=F2.8", "ISOSpeedRatings=100", "Model=PS A80"}));
+    QTRY_COMPARE(Lines(form.Info),
+                 (QStringList{"DateTime=2004:12:24 18:30:05", "ExposureTime=1/60 s", "Flash=auto fired", "FNumber=F2.8",
+                              "ISOSpeedRatings=100", "Model=PS A80"}));
     form.MSortTagsClick();
     form.MHideUnknownTagsClick();
-    QCOMPARE(Lines(form.Info), readingOrder + QStringList{"Tag0x1234=7"});
+    QTRY_COMPARE(Lines(form.Info), readingOrder + QStringList{"Tag0x1234=7"});
     form.PopupPopup();
     QVERIFY(!form.MHideUnknownTags->isChecked());
     QVERIFY(!form.MSortTags->isChecked());
 
     main.CurrentFile.clear();
     form.UpdateInfo();
-    QCOMPARE(form.LDateTime->text(), QStringLiteral("Keine Datei"));
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("Keine Datei"));
     QCOMPARE(form.Info->count(), 0);
     QVERIFY(form.LCamera->text().isEmpty());
 
     // E shows the window and, pressed in it, hides it again.
+    form.hide();
     QVERIFY(form.FormKeyPress(QStringLiteral("e")));
     QVERIFY(form.isVisible());
     QTest::keyClick(form.Info, Qt::Key_E);

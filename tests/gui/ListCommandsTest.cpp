@@ -140,7 +140,11 @@ private slots:
         form.List.Mark(1);
         form.GoToImage(2);
         form.StatusMessage.clear();
-        form.ReadListFile(Folder, "fehlt.il");
+        // What reading a list file that cannot be opened gives (the reader's own tests show
+        // when that is).
+        TListedLocation unreadable;
+        unreadable.ListUnreadable = true;
+        form.InstallLocation(std::move(unreadable));
         QCOMPARE(form.StatusMessage, QStringLiteral("Konnte Bilderliste nicht öffnen!"));
         QCOMPARE(form.List.Count(), 3);
         QVERIFY(form.List.At(1).Selected);

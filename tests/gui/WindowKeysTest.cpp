@@ -163,7 +163,9 @@ private slots:
         for (int i = 1; i < windows.size(); ++i)
             QVERIFY(children.indexOf(windows[i - 1]) < children.indexOf(windows[i]));
         QCOMPARE(program.W.List->ListBox->model()->rowCount(), 5);
-        QCOMPARE(program.W.EXIF->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
+        // The EXIF window reads the file once it is shown.
+        program.W.EXIF->show();
+        QTRY_COMPARE(program.W.EXIF->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
     }
 
     void KeysActOnlyInTheFocusedWindow_data()

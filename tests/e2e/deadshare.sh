@@ -1,0 +1,58 @@
+# A share whose server went away for one photo: stepping onto it keeps the previous picture,
+# the steps after it show their pictures, and Esc ends the program within half a second
+# while a worker still waits for the dead file.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+command -v fusermount3 >/dev/null && [[ -e /dev/fuse ]] || exit 77
+SLOWFS="$(dirname "${BASH_SOURCE[0]}")/../support/slowfs.py"
+start_x
+mkdir -p "$WORK/src" "$WORK/share"
+"$TOOL" jpeg "$WORK/src/a.jpg" 800 400 255 0 0
+"$TOOL" jpeg "$WORK/src/b.jpg" 800 400 0 255 0
+"$TOOL" jpeg "$WORK/src/c.jpg" 800 400 0 0 255
+"$TOOL" jpeg "$WORK/src/d.jpg" 800 400 255 255 0
+/usr/bin/python3 "$SLOWFS" "$WORK/src" "$WORK/share" --dead 'b.jpg' &
+FS_PID=$!
+unmount() {
+    fusermount3 -u -z "$WORK/share" 2>/dev/null || true
+    kill -9 "$FS_PID" 2>/dev/null || true
+    wait "$FS_PID" 2>/dev/null || true
+}
+trap 'unmount; cleanup' EXIT
+for _ in $(seq 100); do
+    [[ -e "$WORK/share/a.jpg" ]] && break
+    sleep 0.05
+done
+[[ -e "$WORK/share/a.jpg" ]] || fail "the share did not come up"
+
+start_app "$WORK/share"
+expect_pixel 512 384 255 0 0
+# b.jpg never answers: the step is made, the previous picture stays.
+key Next
+sleep 0.5
+expect_pixel 512 384 255 0 0
+# The next steps work: c.jpg and d.jpg come although a render of b.jpg is stuck.
+key Next
+expect_pixel 512 384 0 0 255
+key Next
+expect_pixel 512 384 255 255 0
+key Prior Prior
+sleep 0.3
+key Escape
+start=$(date +%s%N)
+gone=""
+for _ in $(seq 100); do
+    if ! xdotool search --name '^Orvalune$' >/dev/null 2>&1; then
+        gone=1
+        break
+    fi
+    sleep 0.02
+done
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+[[ -n "$gone" ]] || fail "the window is still there after Esc"
+echo "window gone ${elapsed} ms after Esc"
+# Half a second is the aim; the margin is for a busy test machine.
+(( elapsed < 1000 )) || fail "quitting took ${elapsed} ms"
+# The process itself can end only once the share lets go of the reads waiting for it.
+unmount
+expect_exit
+echo "1 passed, 0 failed"

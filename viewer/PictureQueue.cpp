@@ -1,0 +1,264 @@
+#include "viewer/PictureQueue.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace viewer {
+
+TPictureQueue::TPictureQueue(PictureSource source, QObject* parent) : QObject(parent), Source(std::move(source))
+{
+    // Looks for an awaited picture rendered in the background well within a frame.
+    AwaitPoll = new QTimer(this);
+    AwaitPoll->setInterval(4);
+    AwaitPoll->setTimerType(Qt::PreciseTimer);
+    connect(AwaitPoll, &QTimer::timeout, this, &TPictureQueue::PollAwaited);
+    Clock.start();
+}
+
+TPictureQueue::~TPictureQueue() = default;
+
+QString TPictureQueue::PathOf(int index) const
+{
+    return index >= 0 ? Source.PathOf(index) : QString();
+}
+
+bool TPictureQueue::IsReady(int index) const
+{
+    const PictureSettings settings = Source.Settings();
+    return index >= 0 && Ahead.Ready(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Screen);
+}
+
+std::optional<ScreenRender> TPictureQueue::HandOver(int index)
+{
+    const PictureSettings settings = Source.Settings();
+    return Ahead.Hand(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Screen);
+}
+
+void TPictureQueue::StartRender(int index)
+{
+    const PictureSettings settings = Source.Settings();
+    const int startedBefore = Ahead.RendersStarted();
+    Ahead.Start(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Logo, settings.Screen);
+    // Asked again for the render that runs already: it keeps its start time.
+    if (Ahead.RendersStarted() != startedBefore || RenderingIndex != index)
+        RenderStartedAt = Clock.elapsed();
+    RenderingIndex = index;
+}
+
+void TPictureQueue::Recheck(int index)
+{
+    const PictureSettings settings = Source.Settings();
+    Ahead.Recheck(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Screen);
+}
+
+void TPictureQueue::PrefetchAfter(int index)
+{
+    // Nothing to poll for until a key steps onto a picture that is not ready yet.
+    if (const std::optional<int> next = Source.NextAfter(index))
+        StartRender(*next);
+}
+
+void TPictureQueue::Abandon()
+{
+    AwaitingPicture = false;
+    RenderingIndex = -1;
+    AwaitPoll->stop();
+    Ahead.Abandon();
+}
+
+void TPictureQueue::ShowNone()
+{
+    AwaitingPicture = false;
+    DroppedSinceShown = false;
+    RenderingIndex = -1;
+    ShownIndex = -1;
+    TargetIndex = -1;
+}
+
+std::optional<ScreenRender> TPictureQueue::Show(int index, int waitMs)
+{
+    // Whatever a burst of keys left waiting, this picture comes now.
+    AwaitingPicture = false;
+    DroppedSinceShown = false;
+    TargetIndex = index;
+    StartRender(index);
+    // A picture rendered ahead a while ago is handed over only while its file is unchanged.
+    if (std::exchange(CheckedIndex, -1) != index)
+        Recheck(index);
+    const PictureSettings settings = Source.Settings();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const qint64 left = std::max<qint64>(waitMs - waited.elapsed(), 0);
+        if (Ahead.AwaitReady(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Screen, int(left))) {
+            if (std::optional<ScreenRender> render = HandOver(index)) {
+                ShownIndex = index;
+                RenderingIndex = -1;
+                return render;
+            }
+        }
+        if (!Ahead.Poll() && !IsReady(index))
+            StartRender(index);  // the file changed: render it as it is now
+        if (waited.elapsed() >= waitMs)
+            break;
+    }
+    // Not there in time (a large picture, a slow or dead share): it comes when done.
+    AwaitingPicture = true;
+    AwaitPoll->start();
+    return std::nullopt;
+}
+
+TPictureQueue::StepOutcome TPictureQueue::Step(int index)
+{
+    const qint64 now = Clock.elapsed();
+    StepGapMs = now - LastStepAt;
+    LastStepAt = now;
+    PauseHandled = false;
+    TargetIndex = index;
+    const PictureSettings settings = Source.Settings();
+    // Only the look at a file rendered ahead is waited for, never a render: a render that ends
+    // meanwhile would otherwise change what a burst of keys renders.
+    const bool rendered = Ahead.Rendered(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Screen);
+    Recheck(index);
+    if (rendered
+        && Ahead.AwaitReady(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Screen, RecheckWaitMs)) {
+        CheckedIndex = index;
+        return StepOutcome::Ready;
+    }
+    if (index == ShownIndex) {
+        // Back onto the picture on screen: nothing to wait for.
+        AwaitingPicture = false;
+        PrefetchAfter(index);
+        return StepOutcome::OnScreen;
+    }
+    AwaitingPicture = true;
+    // The picture rendering now is shown when done if it lies on the way: held keys then see
+    // a picture about once per render, instead of each key abandoning the render under way.
+    if (RenderOnTheWay()) {
+        AwaitPoll->start();
+        return StepOutcome::Awaited;
+    }
+    // Keys that are already waiting come before this posted call, so a burst starts one
+    // render, for the picture it ends on.
+    if (!StartPosted) {
+        StartPosted = true;
+        QMetaObject::invokeMethod(this, &TPictureQueue::StartAwaited, Qt::QueuedConnection);
+    }
+    return StepOutcome::Awaited;
+}
+
+bool TPictureQueue::RenderOnTheWay()
+{
+    if (RenderingIndex < 0 || RenderingIndex == ShownIndex)
+        return false;
+    // A picture behind the one on screen, or past the stepped-to one, would be a step back.
+    const bool between = ShownIndex < TargetIndex ? ShownIndex < RenderingIndex && RenderingIndex <= TargetIndex
+                                                  : TargetIndex <= RenderingIndex && RenderingIndex < ShownIndex;
+    if (!between)
+        return false;
+    return IsReady(RenderingIndex) || Ahead.Poll();
+}
+
+void TPictureQueue::StartAwaited()
+{
+    StartPosted = false;
+    if (!AwaitingPicture)
+        return;
+    // A later key of the burst may have come back to a render that is under way.
+    if (!RenderOnTheWay())
+        StartRender(TargetIndex);
+    AwaitPoll->start();
+}
+
+qint64 TPictureQueue::KeyPauseMs() const
+{
+    // A key repeat and a bit: auto-repeated keys come at an even pace, so a key that is this
+    // late means the key was let go.
+    return std::clamp<qint64>(StepGapMs + StepGapMs / 4 + 5, 20, 150);
+}
+
+void TPictureQueue::PollAwaited()
+{
+    const bool busy = Ahead.Poll();
+    if (!AwaitingPicture) {
+        if (!busy)
+            AwaitPoll->stop();
+        return;
+    }
+    const qint64 now = Clock.elapsed();
+    if (RenderingIndex >= 0 && IsReady(RenderingIndex)) {
+        RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
+        if (RenderingIndex == TargetIndex)
+            ShowAwaited();
+        else
+            ShowOnTheWay();
+        return;
+    }
+    if (!busy) {
+        // Nothing renders for the wait (the render failed to start, was taken elsewhere, or
+        // its file changed).
+        if (!StartPosted)
+            StartRender(TargetIndex);
+        return;
+    }
+    if (RenderingIndex == TargetIndex)
+        return;
+    // A render on the way that takes far longer than renders do sits on a slow or dead file:
+    // the stepped-to picture must not wait for it, keys or no keys.
+    const qint64 overdueMs = RenderMs > 0 ? 4 * RenderMs + 100 : 1000;
+    if (now - RenderStartedAt > overdueMs) {
+        StartRender(TargetIndex);
+        return;
+    }
+    if (!PauseHandled && now - LastStepAt >= KeyPauseMs()) {
+        PauseHandled = true;
+        KeysPaused();
+    }
+}
+
+void TPictureQueue::KeysPaused()
+{
+    // The keys have stopped while a picture on the way renders. Finishing it first is fine
+    // while the stepped-to one still ends within one and a half renders of the last key;
+    // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
+    // keys that only seem to have stopped cannot starve the screen.
+    const qint64 onTheWayEnds = std::max(Clock.elapsed(), RenderStartedAt + RenderMs);
+    if (RenderMs > 0 && onTheWayEnds + RenderMs <= LastStepAt + 3 * RenderMs / 2)
+        return;
+    if (DroppedSinceShown)
+        return;
+    DroppedSinceShown = true;
+    StartRender(TargetIndex);
+}
+
+void TPictureQueue::ShowAwaited()
+{
+    std::optional<ScreenRender> render = HandOver(TargetIndex);
+    if (!render) {
+        // Changed while it rendered: rendered again as it is now.
+        StartRender(TargetIndex);
+        return;
+    }
+    AwaitingPicture = false;
+    ShownIndex = TargetIndex;
+    DroppedSinceShown = false;
+    RenderingIndex = -1;
+    emit PictureReady(TargetIndex, *render);
+    PrefetchAfter(TargetIndex);
+}
+
+void TPictureQueue::ShowOnTheWay()
+{
+    const int index = RenderingIndex;
+    // A file changed while it rendered is passed by: rendering it here would stall the keys.
+    if (std::optional<ScreenRender> render = HandOver(index)) {
+        ShownIndex = index;
+        DroppedSinceShown = false;
+        emit PictureReady(index, *render);
+    }
+    StartRender(TargetIndex);
+}
+
+}  // namespace viewer

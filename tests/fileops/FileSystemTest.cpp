@@ -3,6 +3,7 @@
 #include "imagelist/DiskNames.h"
 #include "imagelist/FolderListing.h"
 #include "imagelist/ImageList.h"
+#include "support/ByteNames.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
 
@@ -300,16 +301,6 @@ TEST(FileInfoText, GroupsTheSizeInThrees)
 
 namespace {
 
-// Byte names are made with POSIX calls: Qt's own would re-encode them.
-bool WriteBytes(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && written;
-}
-
 QByteArray ReadBytes(const QByteArray& path)
 {
     QFile file;
@@ -333,7 +324,7 @@ TEST(FileCommands, EachLookAlikeNameCopiesAndDeletesItsOwnFileIntoItsOwnFolder)
     const QByteArray root = QFile::encodeName(f.Dir.path()) + '/';
     const QByteArrayList names{"a\xe9.jpg", "a\xe8.jpg", "a\xef\xbf\xbd.jpg"};
     for (const QByteArray& name : names)
-        ASSERT_TRUE(WriteBytes(root + name, name));
+        ASSERT_TRUE(testsupport::WriteBytes(root + name, name));
     // Two target folders that Qt's decoding makes one.
     const QByteArray target = root + "Ziel\xe9/";
     const QByteArray lookAlike = root + "Ziel\xef\xbf\xbd/";

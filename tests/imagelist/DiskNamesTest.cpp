@@ -2,6 +2,7 @@
 
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
+#include "support/ByteNames.h"
 #include "support/QStringPrint.h"
 
 #include <QElapsedTimer>
@@ -22,16 +23,6 @@ using imagelist::NameFromDisk;
 using imagelist::NameToDisk;
 
 namespace {
-
-// Byte paths are written with POSIX calls: Qt's own would re-encode them.
-bool WriteBytes(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && written;
-}
 
 QByteArray ReadBytes(const QByteArray& path)
 {
@@ -57,7 +48,7 @@ struct TrioFolder {
     TrioFolder()
     {
         for (const QByteArray& name : Names)
-            EXPECT_TRUE(WriteBytes(Root + name, name));
+            EXPECT_TRUE(testsupport::WriteBytes(Root + name, name));
     }
 };
 
@@ -150,7 +141,7 @@ TEST(DiskNames, AFolderWithSuchAByteOpensAsTheFolderItIs)
     const QByteArray inside = trio.Root + "Ordner\xe9";
     ASSERT_EQ(::mkdir(inside.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((trio.Root + "Ordner\xef\xbf\xbd").constData(), 0755), 0);
-    ASSERT_TRUE(WriteBytes(inside + "/b\xe4.jpg", "b"));
+    ASSERT_TRUE(testsupport::WriteBytes(inside + "/b\xe4.jpg", "b"));
     const imagelist::Location location = imagelist::ResolveLocation(NameFromDisk(inside));
     EXPECT_EQ(NameToDisk(location.Folder), inside + '/');
     const std::vector<ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
@@ -183,7 +174,7 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
     ASSERT_EQ(::mkfifo((root + "pipe.jpg").constData(), 0644), 0);
     ASSERT_EQ(::mkdir((root + "folder.jpg").constData(), 0755), 0);
-    ASSERT_TRUE(WriteBytes(root + "photo.jpg", "x"));
+    ASSERT_TRUE(testsupport::WriteBytes(root + "photo.jpg", "x"));
     ASSERT_EQ(::symlink("pipe.jpg", (root + "link.jpg").constData()), 0);
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include "imagelist/DiskNames.h"
 
+#include "support/ByteNames.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
 
@@ -503,20 +504,6 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
     EXPECT_FALSE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
 }
 
-namespace {
-
-// Byte names are made with POSIX calls: Qt's own would re-encode them.
-bool WriteBytes(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && written;
-}
-
-}  // namespace
-
 TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
 {
     struct Case {
@@ -546,10 +533,11 @@ TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
     const QByteArray trip = QFile::encodeName(Root) + "lists/trip/";
     ASSERT_TRUE(QDir(Root).mkpath(u"lists/trip/ sp"_qs));
     ASSERT_EQ(::mkdir((trip + "sub\xe9").constData(), 0755), 0);
-    ASSERT_TRUE(WriteBytes(trip + "a\xc3\xa9.jpg", "look-alike"));  // the Windows-1252 reading of a\xe9.jpg
+    ASSERT_TRUE(
+        testsupport::WriteBytes(trip + "a\xc3\xa9.jpg", "look-alike"));  // the Windows-1252 reading of a\xe9.jpg
     std::vector<ImageEntry> images;
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteBytes(trip + c.bytes, c.bytes)) << c.name;
+        ASSERT_TRUE(testsupport::WriteBytes(trip + c.bytes, c.bytes)) << c.name;
         const imagelist::SplitPath split = imagelist::SplitFolderAndName(imagelist::NameFromDisk(trip + c.bytes));
         images.push_back({split.Folder, split.Name, true});
     }

@@ -2,27 +2,14 @@
 # the steps after it show their pictures, and Esc ends the program within half a second
 # while a worker still waits for the dead file.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
-command -v fusermount3 >/dev/null && [[ -e /dev/fuse ]] || exit 77
-SLOWFS="$(dirname "${BASH_SOURCE[0]}")/../support/slowfs.py"
+source "$(dirname "${BASH_SOURCE[0]}")/slowfs.bash"
 start_x
-mkdir -p "$WORK/src" "$WORK/share"
+mkdir -p "$WORK/src"
 "$TOOL" jpeg "$WORK/src/a.jpg" 800 400 255 0 0
 "$TOOL" jpeg "$WORK/src/b.jpg" 800 400 0 255 0
 "$TOOL" jpeg "$WORK/src/c.jpg" 800 400 0 0 255
 "$TOOL" jpeg "$WORK/src/d.jpg" 800 400 255 255 0
-/usr/bin/python3 "$SLOWFS" "$WORK/src" "$WORK/share" --dead 'b.jpg' &
-FS_PID=$!
-unmount() {
-    fusermount3 -u -z "$WORK/share" 2>/dev/null || true
-    kill -9 "$FS_PID" 2>/dev/null || true
-    wait "$FS_PID" 2>/dev/null || true
-}
-trap 'unmount; cleanup' EXIT
-for _ in $(seq 100); do
-    [[ -e "$WORK/share/a.jpg" ]] && break
-    sleep 0.05
-done
-[[ -e "$WORK/share/a.jpg" ]] || fail "the share did not come up"
+mount_slowfs "$WORK/src" "$WORK/share" --dead 'b.jpg'
 
 start_app "$WORK/share"
 expect_pixel 512 384 255 0 0
@@ -53,6 +40,6 @@ echo "window gone ${elapsed} ms after Esc"
 # Half a second is the aim; the margin is for a busy test machine.
 (( elapsed < 1000 )) || fail "quitting took ${elapsed} ms"
 # The process itself can end only once the share lets go of the reads waiting for it.
-unmount
+unmount_slowfs
 expect_exit
 echo "1 passed, 0 failed"

@@ -2,30 +2,16 @@
 # later than a local start plus reading that file, and Page Down onto the picture rendered
 # ahead within a frame or so. Prints the figures.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
-command -v fusermount3 >/dev/null && [[ -e /dev/fuse ]] || exit 77
-SLOWFS="$(dirname "${BASH_SOURCE[0]}")/../support/slowfs.py"
+source "$(dirname "${BASH_SOURCE[0]}")/slowfs.bash"
 start_x
-mkdir -p "$WORK/src" "$WORK/share"
+mkdir -p "$WORK/src"
 colours=("255 0 0" "0 255 0" "0 0 255" "255 255 0" "0 255 255" "255 0 255")
 for i in "${!colours[@]}"; do
     # shellcheck disable=SC2086
     "$TOOL" photo "$WORK/src/$i.jpg" 4000 3000 ${colours[$i]}
 done
-/usr/bin/python3 "$SLOWFS" "$WORK/src" "$WORK/share" --delay 0.02 --rate 20000000 &
-FS_PID=$!
-unmount() {
-    fusermount3 -u -z "$WORK/share" 2>/dev/null || true
-    kill -9 "$FS_PID" 2>/dev/null || true
-    wait "$FS_PID" 2>/dev/null || true
-}
-trap 'unmount; cleanup' EXIT
-for _ in $(seq 100); do
-    [[ -e "$WORK/share/0.jpg" ]] && break
-    sleep 0.05
-done
-[[ -e "$WORK/share/0.jpg" ]] || fail "the share did not come up"
+mount_slowfs "$WORK/src" "$WORK/share" --delay 0.02 --rate 20000000
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # wait_pixel R G B: ms until the screen centre has that colour (10 s at most).
 wait_pixel() {
     local from got

@@ -72,6 +72,9 @@ TEST(Prefetcher, OtherRequestsGetNothing)
         viewer::Prefetcher ahead;
         ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
         EXPECT_FALSE(ahead.Take(c.path, c.mode, c.zoom, c.screen));
+        // Renders run on detached threads: one still drawing while the test program tears
+        // down Qt's statics would crash it, so this one is let finish.
+        EXPECT_TRUE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
 #include "viewer/PictureQueue.h"
+#include "viewer/ScreenLayout.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
 #include "widgets/WindowKeys.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <clocale>
@@ -468,6 +470,37 @@ void TMainForm::DrawLogo()
     SizeText.clear();
 }
 
+void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
+{
+    // A window manager takes a full-screen window to another monitor whole, but where none
+    // runs, nobody fits the window to a screen that changed size.
+    if (this->geometry() != geometry)
+        setGeometry(geometry);
+    const viewer::ScreenLayout layout =
+        viewer::LayoutFor(geometry.size(), pixelRatio, Logo.width(), QFontMetrics(font()).height());
+    if (layout == viewer::ScreenLayout{QSize(ScreenWidth, ScreenHeight), PixelRatio, {LogoLeft, LogoTop}, MessageTop})
+        return;
+    ScreenWidth = layout.Picture.width();
+    ScreenHeight = layout.Picture.height();
+    PixelRatio = layout.PixelRatio;
+    LogoLeft = layout.LogoAt.x();
+    LogoTop = layout.LogoAt.y();
+    MessageTop = layout.MessageTop;
+    // Black until the picture comes: the old one would stand in a corner, cut off.
+    BackBuffer = QImage(layout.Picture, QImage::Format_RGB32);
+    BackBuffer.fill(Qt::black);
+    // The picture on screen renders anew as GoToImage has it rendered; the queue hands over no
+    // render made for the old size, and one that takes long comes through TakePicture.
+    if (List.IsEmpty())
+        DrawLogo();
+    else
+        DrawPicture(List.At(std::clamp(List.CurrentIndex(), 0, List.Count() - 1)).FullPath());
+    // No command's repaint: the message on screen stays, now inside the new bottom edge.
+    update();
+    if (!List.IsEmpty() && !Pictures->Waiting())
+        Pictures->PrefetchAfter(List.CurrentIndex());
+}
+
 void TMainForm::paintEvent(QPaintEvent*)
 {
     FormPaint();
@@ -556,6 +589,28 @@ void TMainForm::showEvent(QShowEvent* e)
 {
     setAcceptDrops(true);
     QWidget::showEvent(e);
+    // The window may come up on another screen than the primary one it was sized for.
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &TMainForm::ScreenChanged, Qt::UniqueConnection);
+    ScreenChanged();
+}
+
+void TMainForm::ScreenChanged()
+{
+    const QWindow* window = windowHandle();
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return;
+    if (screen != FollowedScreen) {
+        if (FollowedScreen)
+            disconnect(FollowedScreen, nullptr, this, nullptr);
+        FollowedScreen = screen;
+        // A new resolution, or a new scale: the device pixel ratio changes with the dpi.
+        connect(screen, &QScreen::geometryChanged, this, &TMainForm::ScreenChanged);
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TMainForm::ScreenChanged);
+        connect(screen, &QScreen::physicalDotsPerInchChanged, this, &TMainForm::ScreenChanged);
+    }
+    FitToScreen(screen->geometry(), screen->devicePixelRatio());
 }
 
 void TMainForm::hideEvent(QHideEvent* e)

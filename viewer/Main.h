@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class QDialog;
 class QFileDialog;
 class QMenu;
 class QPainter;
+class QScreen;
 class QTimer;
 class TOverwriteForm;
 namespace viewer {
@@ -48,7 +50,7 @@ public:
     explicit TMainForm(const QString& location, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    int ScreenWidth = 0;  // device pixels, fixed for the run
+    int ScreenWidth = 0;  // device pixels of the screen the window is on
     int ScreenHeight = 0;
     QImage BackBuffer;  // ScreenWidth x ScreenHeight, the picture without any text
     QImage Logo;
@@ -107,6 +109,10 @@ public:
     // takes long comes later, through TakePicture; the screen keeps what it shows meanwhile.
     void DrawPicture(const QString& path);
     void DrawLogo();
+    // Takes on a screen of `geometry` (logical pixels) at `pixelRatio`: the window covers it,
+    // the picture on screen renders anew for its size in the background and the status line
+    // and the message stand inside it. Nothing happens while the size is the one in use.
+    void FitToScreen(const QRect& geometry, qreal pixelRatio);
 
     // The images of a location and the index to start at; reads the user's files, so it runs
     // on a worker.
@@ -235,6 +241,9 @@ private:
 
     // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
     qreal PixelRatio = 1.0;
+    // The window moved to another screen, or its screen changed size or scale.
+    void ScreenChanged();
+    QPointer<QScreen> FollowedScreen;  // the screen whose changes ScreenChanged hears
     std::optional<TListedLocation> StartReadingLocation(const QString& path,
                                                         const std::optional<QString>& workingFolder, int waitMs);
     void ListArrived(TListedLocation listed);

@@ -1,0 +1,20 @@
+#include "viewer/ScreenLayout.h"
+
+#include "viewer/ScreenPicture.h"
+
+#include <cmath>
+
+namespace viewer {
+
+ScreenLayout LayoutFor(QSize logicalSize, qreal pixelRatio, int logoWidth, int lineHeight)
+{
+    ScreenLayout layout;
+    layout.PixelRatio = pixelRatio;
+    layout.Picture =
+        QSize(int(std::lround(logicalSize.width() * pixelRatio)), int(std::lround(logicalSize.height() * pixelRatio)));
+    layout.LogoAt = LogoPosition(layout.Picture.width(), layout.Picture.height(), logoWidth);
+    layout.MessageTop = logicalSize.height() - lineHeight - 5;
+    return layout;
+}
+
+}  // namespace viewer

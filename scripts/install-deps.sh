@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(g++ make cmake ninja-build qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev fonts-dejavu-core)
 case "${1:-run}" in
 package) packages+=(dpkg-dev librsvg2-bin) ;;
-test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils locales
+test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils locales
                  xfwm4 xfce4-panel dbus-daemon openbox tint2 weston qt6-wayland
                  dpkg-dev librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base man-db
                  clang-format git lintian reuse fuse3 python3-fusepy strace) ;;

@@ -45,9 +45,8 @@ start_xfce_panel() {
     expect_pixel 512 5 53 53 53 30
 }
 
-# start_openbox_tint2: openbox and a tint2 panel at the bottom, with their default settings in
-# a private home.
-start_openbox_tint2() {
+# start_openbox: openbox with its default settings in a private home.
+start_openbox() {
     mkdir -p "$WORK/home"
     HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" openbox >/dev/null 2>&1 &
     DESKTOP_PIDS+=($!)
@@ -55,6 +54,12 @@ start_openbox_tint2() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
+}
+
+# start_openbox_tint2: openbox and a tint2 panel at the bottom, with their default settings in
+# a private home.
+start_openbox_tint2() {
+    start_openbox
     HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" tint2 >/dev/null 2>&1 &
     DESKTOP_PIDS+=($!)
     timeout 20 xdotool search --sync --onlyvisible --class '^tint2$' >/dev/null || fail "no panel"

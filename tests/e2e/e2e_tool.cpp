@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
@@ -21,6 +22,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The whole X screen, monitor by monitor: each screen Qt sees grabs only its own part.
+QImage GrabDesktop()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() == 1)
+        return screens.first()->grabWindow(0).toImage();
+    const QRect all = QGuiApplication::primaryScreen()->virtualGeometry();
+    QImage desktop(all.size(), QImage::Format_RGB32);
+    desktop.fill(Qt::black);
+    QPainter painter(&desktop);
+    for (QScreen* screen : screens)
+        painter.drawImage(screen->geometry().topLeft() - all.topLeft(), screen->grabWindow(0).toImage());
+    return desktop;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,7 +78,7 @@ int main(int argc, char** argv)
     }
     if (argc >= 3 && (std::strcmp(argv[1], "pixel") == 0 || std::strcmp(argv[1], "shot") == 0)) {
         QGuiApplication app(argc, argv);
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QImage screen = GrabDesktop();
         if (std::strcmp(argv[1], "shot") == 0)
             return screen.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
         for (int i = 2; i + 1 < argc; i += 2) {
@@ -69,7 +89,7 @@ int main(int argc, char** argv)
     }
     if (argc >= 10 && std::strcmp(argv[1], "count") == 0) {
         QGuiApplication app(argc, argv);
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QImage screen = GrabDesktop();
         const QRect area = QRect(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]))
                                .intersected(screen.rect());
         const QColor want(std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]));

@@ -20,10 +20,11 @@ fail() {
     exit 1
 }
 
+# start_x [WxH]: a private X server with one screen, 1024 x 768 unless given.
 start_x() {
-    # -displayfd picks a free display number; the screen is 1024 x 768.
+    # -displayfd picks a free display number.
     local fifo="$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [[ -s "$fifo" ]] && grep -q . "$fifo" && break

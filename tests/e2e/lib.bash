@@ -66,3 +66,23 @@ expect_exit() {
 }
 
 key() { xdotool key --delay 50 "$@"; }
+
+# expect_window_at ID X Y W H: waits up to 10 s until the X window has that geometry.
+expect_window_at() {
+    local info=""
+    for _ in $(seq 50); do
+        info=$(xwininfo -id "$1")
+        grep -q "Absolute upper-left X:  $2$" <<<"$info" && grep -q "Absolute upper-left Y:  $3$" <<<"$info" &&
+            grep -q "Width: $4$" <<<"$info" && grep -q "Height: $5$" <<<"$info" && return 0
+        sleep 0.2
+    done
+    fail "window $1 is not at $2,$3 $4 x $5: $info"
+}
+
+# switch_mode WxH CLOCK HTIMINGS(4) VTIMINGS(4): gives the X screen's output a new resolution.
+# Xvfb offers one mode, but takes one added to its output.
+switch_mode() {
+    xrandr --newmode "$1_e2e" "${@:2}" >/dev/null
+    xrandr --addmode screen "$1_e2e" >/dev/null
+    xrandr --output screen --mode "$1_e2e" >/dev/null
+}

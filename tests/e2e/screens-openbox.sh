@@ -16,23 +16,11 @@ xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not in
 expect_x_window_covers_screen
 expect_pixel 1023 767 255 0 0
 
-# expect_window_at X Y W H: the main window's X geometry, within 10 s.
-expect_window_at() {
-    local info=""
-    for _ in $(seq 50); do
-        info=$(xwininfo -id "$id")
-        grep -q "Absolute upper-left X:  $1$" <<<"$info" && grep -q "Absolute upper-left Y:  $2$" <<<"$info" &&
-            grep -q "Width: $3$" <<<"$info" && grep -q "Height: $4$" <<<"$info" && return 0
-        sleep 0.2
-    done
-    fail "the main window is not at $1,$2 $3 x $4: $info"
-}
-
 # The message "Keine weiteren Bilder." stays with the window as it moves.
 key Prior
 expect_count 0 735 300 33 255 255 255 20 5000
 xdotool windowmove "$id" 1024 0
-expect_window_at 1024 0 1024 600
+expect_window_at "$id" 1024 0 1024 600
 # The 4:3 picture is 800 x 600 in the middle of the right monitor, black beside it.
 expect_pixel 1140 3 255 0 0
 expect_pixel 1931 596 255 0 0
@@ -50,7 +38,7 @@ expect_pixel 1100 300 0 0 0
 
 # Back on the left monitor the picture covers it again.
 xdotool windowmove "$id" 0 0
-expect_window_at 0 0 1024 768
+expect_window_at "$id" 0 0 1024 768
 expect_pixel 0 0 0 255 0
 expect_pixel 1023 767 0 255 0
 expect_pixel 5 400 0 255 0
@@ -58,17 +46,15 @@ expect_pixel 5 400 0 255 0
 # Without the two monitors the window covers the whole X screen, the picture in its middle.
 xrandr --delmonitor rechts >/dev/null
 xrandr --delmonitor links >/dev/null
-expect_window_at 0 0 2048 768
+expect_window_at "$id" 0 0 2048 768
 expect_pixel 1024 384 0 255 0
 expect_pixel 520 5 0 255 0
 expect_pixel 1530 760 0 255 0
 expect_pixel 100 384 0 0 0
 expect_pixel 1950 384 0 0 0
-# A new resolution: Xvfb takes a mode added to its output.
-xrandr --newmode 1024x768_neu 65 1024 1048 1184 1344 768 771 777 806 -hsync -vsync >/dev/null
-xrandr --addmode screen 1024x768_neu >/dev/null
-xrandr --output screen --mode 1024x768_neu >/dev/null
-expect_window_at 0 0 1024 768
+# A new resolution.
+switch_mode 1024x768 65 1024 1048 1184 1344 768 771 777 806
+expect_window_at "$id" 0 0 1024 768
 expect_pixel 0 0 0 255 0
 expect_pixel 1023 767 0 255 0
 key Next

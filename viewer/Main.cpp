@@ -472,14 +472,15 @@ void TMainForm::DrawLogo()
 
 void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
 {
-    // A window manager takes a full-screen window to another monitor whole, but where none
-    // runs, nobody fits the window to a screen that changed size.
-    if (this->geometry() != geometry)
-        setGeometry(geometry);
     const viewer::ScreenLayout layout =
         viewer::LayoutFor(geometry.size(), pixelRatio, Logo.width(), QFontMetrics(font()).height());
     if (layout == viewer::ScreenLayout{QSize(ScreenWidth, ScreenHeight), PixelRatio, {LogoLeft, LogoTop}, MessageTop})
         return;
+    // A window manager takes a full-screen window to another monitor whole, but where none
+    // runs, nobody fits the window to a screen that changed size. Only for a new size: a
+    // window that has just been placed is left where the window manager put it.
+    if (this->geometry() != geometry)
+        setGeometry(geometry);
     ScreenWidth = layout.Picture.width();
     ScreenHeight = layout.Picture.height();
     PixelRatio = layout.PixelRatio;

@@ -13,7 +13,9 @@ xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not in
 expect_x_window_covers_screen
 [[ $(xdotool getwindowfocus) == "$id" ]] || fail "the main window does not have the focus"
 # The panel's task list shows the program's icon and finds its desktop entry by the class.
-xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || fail "no window icon"
+# The icon's text runs to thousands of lines: grep -q would stop reading early and, under
+# pipefail, xprop's broken pipe would fail the check now and then.
+[[ $(xprop -id "$id" _NET_WM_ICON) == *'Icon (128 x 128)'* ]] || fail "no window icon"
 class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "${BASH_SOURCE[0]}")/../../dist/io.github.orvalune.Orvalune.desktop")
 xprop -id "$id" WM_CLASS | grep -q ", \"$class\"$" || fail "the window's class is not '$class'"
 check_tool_windows_keep_keys

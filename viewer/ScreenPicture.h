@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 namespace viewer {
@@ -11,6 +12,11 @@ namespace viewer {
 // Where the logo stands on a screen: horizontally centred, its top 31 pixels above the
 // middle (768 high -> 353).
 [[nodiscard]] QPoint LogoPosition(int screenWidth, int screenHeight, int logoWidth);
+
+// A screen-sized picture (RGB32) whose first drawing costs no page fault per 4 KiB: where the
+// system grants huge pages the buffer lies on them, else it is a plain QImage. Null when the
+// memory is not there.
+[[nodiscard]] QImage NewScreenBuffer(QSize size);
 
 // Clears the picture to black and draws the logo unscaled at `position`.
 void DrawLogo(QImage& buffer, const QImage& logo, QPoint position);

@@ -3,6 +3,7 @@
 #include "fileops/Prompts.h"
 #include "imagelist/DiskNames.h"
 
+#include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -301,5 +302,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileCommandsTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<FileCommandsTest>(argc, argv);
+}
 #include "FileCommandsTest.moc"

@@ -507,8 +507,13 @@ void TMainForm::DrawLogo()
 
 void TMainForm::paintEvent(QPaintEvent*)
 {
-    if (FirstPictureDue)
+    if (FirstPictureDue) {
+        // The window's own buffer is as fresh as the picture's was: its first touch costs a page
+        // fault per 4 KiB, a good part of a render. Touched here, that cost runs while the picture
+        // still renders instead of after it; the black never reaches the screen.
+        QPainter(this).fillRect(rect(), Qt::black);
         TakeFirstPicture();
+    }
     // A picture still on its way (a huge file, a slow share) has black before it.
     EnsureBackBuffer();
     FormPaint();

@@ -59,8 +59,8 @@ QImage NewScreenBuffer(QSize size)
             auto* start = reinterpret_cast<uchar*>(aligned);
             madvise(start, rounded, MADV_HUGEPAGE);
             auto* area = new MappedArea{start, rounded};
-            QImage buffer(start, size.width(), size.height(), qsizetype(bytesPerLine), QImage::Format_RGB32,
-                          UnmapArea, area);
+            QImage buffer(start, size.width(), size.height(), qsizetype(bytesPerLine), QImage::Format_RGB32, UnmapArea,
+                          area);
             if (!buffer.isNull())
                 return buffer;
             UnmapArea(area);

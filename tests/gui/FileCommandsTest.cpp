@@ -203,6 +203,8 @@ private slots:
             QVERIFY(file.write(testsupport::MakeSolidJpeg(16, 8, Qt::red)) > 0);
         }
         const std::unique_ptr<TMainForm> main = CreateWindows(imagelist::NameFromDisk(root)).Owner();
+        main->show();  // its first paint shows the first picture
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         main->Prompts = Main->Prompts;
         QCOMPARE(main->List.Entries().size(), 3u);
         QCOMPARE(imagelist::NameToDisk(main->List.At(0).Name), names[0]);

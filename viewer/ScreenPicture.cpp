@@ -85,14 +85,16 @@ void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)
 QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QImage& buffer,
                             const CancelFlag* cancel)
 {
+    // An abandoned render's picture is thrown away: it draws nothing more (the logo needs Qt's
+    // painter, which must not run while the program may be ending) and opens no file.
+    if (cancel && *cancel)
+        return {};
     const QPoint logoAt = LogoPosition(buffer.width(), buffer.height(), logo.width());
     if (path.isEmpty()) {
         DrawLogo(buffer, logo, logoAt);
         return {};
     }
     const RenderResult result = RenderJpegFile(path, mode, zoomToScreen, buffer, cancel);
-    // An abandoned render's picture is thrown away: it draws nothing more (the logo needs Qt's
-    // painter, which must not run while the program may be ending).
     if (cancel && *cancel)
         return {};
     if (!result.HeaderRead || !result.Decoded) {

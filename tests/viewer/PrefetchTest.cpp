@@ -165,7 +165,7 @@ TEST(Prefetcher, AnAbandonedRenderDrawsNoLogo)
     QTemporaryDir dir;
     const QString broken = dir.filePath("broken.jpg");
     ASSERT_TRUE(testsupport::WriteFile(broken, "not a picture"));
-    for (const QString& path : {broken, dir.filePath("missing.jpg")}) {
+    for (const QString& path : {broken, dir.filePath("missing.jpg"), QString()}) {
         SCOPED_TRACE(qPrintable(path));
         QImage buffer(320, 240, QImage::Format_RGB32);
         const viewer::CancelFlag abandoned{true};

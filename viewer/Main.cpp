@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -509,9 +510,13 @@ void TMainForm::paintEvent(QPaintEvent*)
 {
     if (FirstPictureDue) {
         // The window's own buffer is as fresh as the picture's was: its first touch costs a page
-        // fault per 4 KiB, a good part of a render. Touched here, that cost runs while the picture
-        // still renders instead of after it; the black never reaches the screen.
-        QPainter(this).fillRect(rect(), Qt::black);
+        // fault per 4 KiB, a good part of a render. Made present here, in one call where the system
+        // can, that cost runs while the picture still renders instead of after it; the black of
+        // the fall-back never reaches the screen.
+        const QPaintDevice* device = backingStore() ? backingStore()->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image
+            || !viewer::PrefaultPicture(*static_cast<const QImage*>(device)))
+            QPainter(this).fillRect(rect(), Qt::black);
         TakeFirstPicture();
     }
     // A picture still on its way (a huge file, a slow share) has black before it.

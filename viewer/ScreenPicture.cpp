@@ -10,6 +10,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace viewer {
@@ -73,6 +74,23 @@ QImage NewScreenBuffer(QSize size)
 QPoint LogoPosition(int screenWidth, int screenHeight, int logoWidth)
 {
     return {(screenWidth - logoWidth) >> 1, (screenHeight >> 1) - 31};
+}
+
+bool PrefaultPicture(const QImage& picture)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (picture.isNull())
+        return false;
+    const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(picture.constBits());
+    const std::uintptr_t start = first / pageSize * pageSize;
+    const std::uintptr_t end = first + std::uintptr_t(picture.sizeInBytes());
+    // Populating for writing keeps what the pages hold; it only makes them present.
+    return madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0;
+#else
+    Q_UNUSED(picture);
+    return false;
+#endif
 }
 
 void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)

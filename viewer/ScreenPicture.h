@@ -18,6 +18,11 @@ namespace viewer {
 // memory is not there.
 [[nodiscard]] QImage NewScreenBuffer(QSize size);
 
+// Gives every page of the picture's memory to the process at once, in one call: far cheaper
+// than a page fault per 4 KiB at the first drawing. False where the system cannot; the picture
+// itself is left as it was either way.
+bool PrefaultPicture(const QImage& picture);
+
 // Clears the picture to black and draws the logo unscaled at `position`.
 void DrawLogo(QImage& buffer, const QImage& logo, QPoint position);
 

@@ -202,6 +202,7 @@ TEST(Prefetcher, AScreenBufferIsAPlainPictureOfThatSize)
         buffer.fill(Qt::red);
         buffer.setPixel(size.width() - 1, size.height() - 1, qRgb(0, 0, 255));
         const QImage copy = buffer.copy();
+        viewer::PrefaultPicture(buffer);  // makes the memory present, keeps what it holds
         EXPECT_EQ(copy, buffer);
         EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
     }

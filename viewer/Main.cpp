@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -94,8 +95,8 @@ void TMainForm::FormCreate(const QString& location)
     if (!List.IsEmpty())
         Pictures->Prefetch(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
 
-    BackBuffer = QImage(ScreenWidth, ScreenHeight, QImage::Format_RGB32);
-    BackBuffer.fill(Qt::black);
+    // No screen-sized buffer of its own yet: the first picture brings one, and only the logo or a
+    // picture that is late needs it (EnsureBackBuffer).
 
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
     const QPoint logoAt = viewer::LogoPosition(ScreenWidth, ScreenHeight, Logo.width());
@@ -121,7 +122,40 @@ void TMainForm::FormCreate(const QString& location)
     SelectedOnly = false;
     HighQuality = false;
     StatusMessage.clear();
-    GoToImage(List.CurrentIndex());
+    if (List.IsEmpty()) {
+        GoToImage(List.CurrentIndex());
+        return;
+    }
+    // The entry is current at once, so the later windows read it while they are made; its picture
+    // is waited for only by the first paint, while it renders on beside the other windows' making.
+    List.SetCurrentIndex(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
+    CurrentFile = List.At(List.CurrentIndex()).FullPath();
+    FirstPictureDue = true;
+}
+
+void TMainForm::TakeFirstPicture()
+{
+    FirstPictureDue = false;
+    const int shown = List.CurrentIndex();
+    DrawPicture(CurrentFile);
+    if (Pictures->Waiting())
+        return;
+    // The render ahead starts once this paint is on screen, not beside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+            if (List.CurrentIndex() == shown && !Pictures->Waiting())
+                Pictures->PrefetchAfter(shown);
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::EnsureBackBuffer()
+{
+    if (BackBuffer.size() == QSize(ScreenWidth, ScreenHeight))
+        return;
+    BackBuffer = viewer::NewScreenBuffer({ScreenWidth, ScreenHeight});
+    BackBuffer.fill(Qt::black);
 }
 
 QAction* TMainForm::AddItem(QMenu* menu, const QString& caption, const QString& shownKey,
@@ -362,6 +396,7 @@ void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
 
 void TMainForm::GoToImage(int index)
 {
+    FirstPictureDue = false;
     if (List.IsEmpty()) {
         Pictures->ShowNone();
         RenderImage(QString());
@@ -403,6 +438,7 @@ void TMainForm::StepToImage(int index)
         GoToImage(index);
         return;
     }
+    FirstPictureDue = false;
     const int target = std::clamp(index, 0, List.Count() - 1);
     const viewer::TPictureQueue::StepOutcome outcome = Pictures->Step(target);
     if (outcome == viewer::TPictureQueue::StepOutcome::Ready) {
@@ -419,6 +455,7 @@ void TMainForm::StepToImage(int index)
 
 void TMainForm::TakePicture(int index, const viewer::ScreenRender& render)
 {
+    FirstPictureDue = false;
     // An empty size text means the file showed the logo, which a render started before the
     // logo was loaded could not draw.
     if (render.SizeText.isEmpty()) {
@@ -466,6 +503,7 @@ void TMainForm::DrawPicture(const QString& path)
 
 void TMainForm::DrawLogo()
 {
+    EnsureBackBuffer();
     viewer::DrawLogo(BackBuffer, Logo, {LogoLeft, LogoTop});
     SizeText.clear();
 }
@@ -504,6 +542,19 @@ void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
 
 void TMainForm::paintEvent(QPaintEvent*)
 {
+    if (FirstPictureDue) {
+        // The window's own buffer is as fresh as the picture's was: its first touch costs a page
+        // fault per 4 KiB, a good part of a render. Made present here, in one call where the system
+        // can, that cost runs while the picture still renders instead of after it; the black of
+        // the fall-back never reaches the screen.
+        const QPaintDevice* device = backingStore() ? backingStore()->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image
+            || !viewer::PrefaultPicture(*static_cast<const QImage*>(device)))
+            QPainter(this).fillRect(rect(), Qt::black);
+        TakeFirstPicture();
+    }
+    // A picture still on its way (a huge file, a slow share) has black before it.
+    EnsureBackBuffer();
     FormPaint();
 }
 

@@ -224,6 +224,11 @@ protected:
 
 private:
     void FormCreate(const QString& location);
+    // The first paint waits for the picture FormCreate left rendering, and starts the render ahead
+    // once that paint is done.
+    void TakeFirstPicture();
+    // BackBuffer screen-sized (black when it was not): a paint or the logo before any picture.
+    void EnsureBackBuffer();
     void FormPaint();
     void DrawStatusText(QPainter& painter, int x, int y, const QString& text);
     // A command's repaint, later or at once: it takes the message on screen away.
@@ -256,4 +261,5 @@ private:
     // The message on screen: every paint draws it, until a command repaints.
     QString ShownMessage;
     bool CommandPaintDue = false;
+    bool FirstPictureDue = false;  // FormCreate's picture is taken at the first paint
 };

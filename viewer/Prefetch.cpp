@@ -11,12 +11,57 @@
 
 namespace viewer {
 
+namespace {
+
+// The render threads still running, abandoned ones included. Never destroyed: a detached
+// thread may end after the program's static objects are gone.
+struct RunningRenders {
+    std::mutex Guard;
+    std::condition_variable Ended;
+    int Count = 0;
+};
+
+RunningRenders& Renders()
+{
+    static auto* renders = new RunningRenders;
+    return *renders;
+}
+
+// Counts a render thread for as long as it runs.
+class RenderThreadCount {
+public:
+    RenderThreadCount()
+    {
+        const std::lock_guard lock(Renders().Guard);
+        ++Renders().Count;
+    }
+    ~RenderThreadCount()
+    {
+        const std::lock_guard lock(Renders().Guard);
+        --Renders().Count;
+        Renders().Ended.notify_all();
+    }
+    RenderThreadCount(const RenderThreadCount&) = delete;
+    RenderThreadCount& operator=(const RenderThreadCount&) = delete;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+}  // namespace
+
+bool AwaitRunningRenders(int ms)
+{
+    std::unique_lock lock(Renders().Guard);
+    return Renders().Ended.wait_for(lock, std::chrono::milliseconds(ms), [] { return Renders().Count == 0; });
+}
+
 struct Prefetcher::Job {
     enum class Check { Unchanged, Looking, Changed };
 
     std::mutex Guard;
     std::condition_variable Done;
     bool Finished = false;
+    SteadyClock::time_point FinishedAt;
     Result Outcome;
     Check FileCheck = Check::Unchanged;
     AbandonFlag Flag = std::make_shared<CancelFlag>(false);
@@ -63,25 +108,33 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
     Pending = request;
     ++StartedCount;
     Running = std::make_shared<Job>();
-    std::thread([request, logo, job = Running] {
+    auto count = std::make_shared<RenderThreadCount>();
+    std::thread([request, image = logo, job = Running, count = std::move(count)]() mutable {
         Result result;
         if (!*job->Flag) {
             // Taken before decoding and again after it: a file that changes meanwhile does not
             // pass for the rendered one.
             result.Stamp = StampOf(request.Path);
-            result.Render.Buffer = QImage(request.Screen, QImage::Format_RGB32);
+            result.Render.Buffer = NewScreenBuffer(request.Screen);
             if (!result.Render.Buffer.isNull()) {
-                result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, logo,
+                result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, image,
                                                              result.Render.Buffer, job->Flag.get());
             }
             // Half drawn, or the logo in place of the picture: never handed over.
             if (*job->Flag || !(result.Stamp == StampOf(request.Path)))
                 result.Render = {};
         }
-        const std::lock_guard lock(job->Guard);
-        job->Outcome = std::move(result);
-        job->Finished = true;
-        job->Done.notify_all();
+        image = QImage();
+        {
+            const std::lock_guard lock(job->Guard);
+            job->Outcome = std::move(result);
+            job->Finished = true;
+            job->FinishedAt = SteadyClock::now();
+            job->Done.notify_all();
+        }
+        // The last thing the thread does: a program that waits for its renders may end after it.
+        job.reset();
+        count.reset();
     }).detach();
 }
 
@@ -106,9 +159,13 @@ void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen
         const std::lock_guard lock(Running->Guard);
         if (!Running->Finished || Running->FileCheck == Job::Check::Looking)
             return;
+        // The render looked at its file when it ended: just now, that look is as good as a new one.
+        if (Running->FileCheck == Job::Check::Unchanged
+            && SteadyClock::now() - Running->FinishedAt < std::chrono::milliseconds(FreshMs))
+            return;
         Running->FileCheck = Job::Check::Looking;
     }
-    std::thread([path, job = Running] {
+    std::thread([path, job = Running, count = std::make_shared<RenderThreadCount>()] {
         FileStamp stamp;
         {
             const std::lock_guard lock(job->Guard);

@@ -48,7 +48,8 @@ public:
 
     // Has the file of the finished render for these arguments looked at again, on a worker:
     // Ready is false until it answers. A changed file drops the render, so that Start begins
-    // a new one. Nothing to do for a render still running: it looks at its file when done.
+    // a new one. Nothing to do for a render still running, nor for one that ended less than
+    // FreshMs ago: it looks at its file when done.
     void Recheck(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen);
 
     // The render for exactly these arguments once Ready, without touching the file: for the
@@ -70,6 +71,9 @@ public:
     // nothing.
     [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, DecodeMode mode, bool zoomToScreen,
                                                    QSize screen);
+
+    // How long the look a render took at its file when it ended counts as a fresh one, in ms.
+    static constexpr int FreshMs = 200;
 
     // How many renders were started so far, abandoned ones included.
     [[nodiscard]] int RendersStarted() const { return StartedCount; }
@@ -110,5 +114,10 @@ private:
     std::shared_ptr<Job> Running;
     int StartedCount = 0;
 };
+
+// Waits at most `ms` until no render thread of any Prefetcher runs any more, abandoned ones
+// included; true when none does. For programs that end through the teardown of their static
+// objects (the tests), which a render still drawing must not see.
+bool AwaitRunningRenders(int ms);
 
 }  // namespace viewer

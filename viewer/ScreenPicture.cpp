@@ -4,11 +4,93 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace viewer {
+
+namespace {
+
+#ifdef __linux__
+// The size of a transparent huge page on the machines the program runs on.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+struct MappedArea {
+    void* Start;
+    std::size_t Bytes;
+};
+
+void UnmapArea(void* info)
+{
+    const auto* area = static_cast<MappedArea*>(info);
+    munmap(area->Start, area->Bytes);
+    delete area;
+}
+#endif
+
+}  // namespace
+
+QImage NewScreenBuffer(QSize size)
+{
+#ifdef __linux__
+    // A fresh full-screen buffer costs a page fault for every 4 KiB at its first drawing, tens of
+    // milliseconds before a picture can start; on huge pages it is a handful. Its memory is the
+    // program's own, mapped and unmapped with the picture, so it never stays behind in malloc's
+    // pools either.
+    const std::size_t bytesPerLine = std::size_t(std::max(size.width(), 0)) * 4;
+    const std::size_t bytes = bytesPerLine * std::size_t(std::max(size.height(), 0));
+    if (bytes >= HugePage && bytesPerLine <= std::size_t(INT32_MAX) && size.height() > 0) {
+        const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+        void* mapped = mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            // Huge pages need an aligned start: the slack before and after it goes back at once.
+            const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+            const std::uintptr_t aligned = (begin + HugePage - 1) / HugePage * HugePage;
+            if (aligned > begin)
+                munmap(mapped, aligned - begin);
+            const std::uintptr_t end = begin + rounded + HugePage;
+            if (end > aligned + rounded)
+                munmap(reinterpret_cast<void*>(aligned + rounded), end - (aligned + rounded));
+            auto* start = reinterpret_cast<uchar*>(aligned);
+            madvise(start, rounded, MADV_HUGEPAGE);
+            auto* area = new MappedArea{start, rounded};
+            QImage buffer(start, size.width(), size.height(), qsizetype(bytesPerLine), QImage::Format_RGB32, UnmapArea,
+                          area);
+            if (!buffer.isNull())
+                return buffer;
+            UnmapArea(area);
+        }
+    }
+#endif
+    return QImage(size, QImage::Format_RGB32);
+}
 
 QPoint LogoPosition(int screenWidth, int screenHeight, int logoWidth)
 {
     return {(screenWidth - logoWidth) >> 1, (screenHeight >> 1) - 31};
+}
+
+bool PrefaultPicture(const QImage& picture)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (picture.isNull())
+        return false;
+    const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(picture.constBits());
+    const std::uintptr_t start = first / pageSize * pageSize;
+    const std::uintptr_t end = first + std::uintptr_t(picture.sizeInBytes());
+    // Populating for writing keeps what the pages hold; it only makes them present.
+    return madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0;
+#else
+    Q_UNUSED(picture);
+    return false;
+#endif
 }
 
 void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)
@@ -21,12 +103,18 @@ void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)
 QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QImage& buffer,
                             const CancelFlag* cancel)
 {
+    // An abandoned render's picture is thrown away: it draws nothing more (the logo needs Qt's
+    // painter, which must not run while the program may be ending) and opens no file.
+    if (cancel && *cancel)
+        return {};
     const QPoint logoAt = LogoPosition(buffer.width(), buffer.height(), logo.width());
     if (path.isEmpty()) {
         DrawLogo(buffer, logo, logoAt);
         return {};
     }
     const RenderResult result = RenderJpegFile(path, mode, zoomToScreen, buffer, cancel);
+    if (cancel && *cancel)
+        return {};
     if (!result.HeaderRead || !result.Decoded) {
         DrawLogo(buffer, logo, logoAt);
         return {};

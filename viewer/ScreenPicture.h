@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 namespace viewer {
@@ -11,6 +12,16 @@ namespace viewer {
 // Where the logo stands on a screen: horizontally centred, its top 31 pixels above the
 // middle (768 high -> 353).
 [[nodiscard]] QPoint LogoPosition(int screenWidth, int screenHeight, int logoWidth);
+
+// A screen-sized picture (RGB32) whose first drawing costs no page fault per 4 KiB: where the
+// system grants huge pages the buffer lies on them, else it is a plain QImage. Null when the
+// memory is not there.
+[[nodiscard]] QImage NewScreenBuffer(QSize size);
+
+// Gives every page of the picture's memory to the process at once, in one call: far cheaper
+// than a page fault per 4 KiB at the first drawing. False where the system cannot; the picture
+// itself is left as it was either way.
+bool PrefaultPicture(const QImage& picture);
 
 // Clears the picture to black and draws the logo unscaled at `position`.
 void DrawLogo(QImage& buffer, const QImage& logo, QPoint position);

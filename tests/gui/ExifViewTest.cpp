@@ -1,6 +1,7 @@
 #include "exif/EXIFView.h"
 
 #include "app/Windows.h"
+#include "support/GuiTestMain.h"
 #include "widgets/FormScale.h"
 
 #include "viewer/Main.h"
@@ -176,5 +177,8 @@ void ExifViewTest::LayoutGrowsWithTheFont()
     }
 }
 
-QTEST_MAIN(ExifViewTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<ExifViewTest>(argc, argv);
+}
 #include "ExifViewTest.moc"

@@ -3,6 +3,7 @@
 #include "fileops/Prompts.h"
 #include "imagelist/DiskNames.h"
 
+#include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -202,6 +203,8 @@ private slots:
             QVERIFY(file.write(testsupport::MakeSolidJpeg(16, 8, Qt::red)) > 0);
         }
         const std::unique_ptr<TMainForm> main = CreateWindows(imagelist::NameFromDisk(root)).Owner();
+        main->show();  // its first paint shows the first picture
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         main->Prompts = Main->Prompts;
         QCOMPARE(main->List.Entries().size(), 3u);
         QCOMPARE(imagelist::NameToDisk(main->List.At(0).Name), names[0]);
@@ -301,5 +304,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileCommandsTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<FileCommandsTest>(argc, argv);
+}
 #include "FileCommandsTest.moc"

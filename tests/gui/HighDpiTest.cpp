@@ -1,5 +1,6 @@
 // On a screen scaled to 200 % the picture is drawn 1:1 on the physical pixels.
 #include "app/Windows.h"
+#include "support/GuiTestMain.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
@@ -19,6 +20,8 @@ private slots:
             testsupport::WriteFile(dir.filePath("a.jpg"), testsupport::MakeJpeg(testsupport::GradientImage(400, 300))));
         const std::unique_ptr<TMainForm> owner = CreateWindows(dir.path()).Owner();
         TMainForm& form = *owner;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.geometry(), QRect(0, 0, 640, 480));
         QCOMPARE(form.ScreenWidth, 1280);
         QCOMPARE(form.ScreenHeight, 960);
@@ -40,9 +43,7 @@ int main(int argc, char** argv)
 {
     const QByteArray config = QByteArray(ORVALUNE_TEST_SUPPORT_DIR) + "/screen-dpr2.json";
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
-    QApplication app(argc, argv);
-    HighDpiTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::RunGuiTest<HighDpiTest>(argc, argv);
 }
 
 #include "HighDpiTest.moc"

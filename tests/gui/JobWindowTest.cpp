@@ -2,6 +2,7 @@
 #include "app/Windows.h"
 #include "fileops/Job.h"
 
+#include "support/GuiTestMain.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 
@@ -129,5 +130,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(JobWindowTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<JobWindowTest>(argc, argv);
+}
 #include "JobWindowTest.moc"

@@ -1,4 +1,5 @@
 #include "app/Windows.h"
+#include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -199,5 +200,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ListCommandsTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<ListCommandsTest>(argc, argv);
+}
 #include "ListCommandsTest.moc"

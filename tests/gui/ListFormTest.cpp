@@ -4,6 +4,7 @@
 #include "exif/EXIFView.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
+#include "support/GuiTestMain.h"
 #include "support/TestJpeg.h"
 #include "viewer/ImageHost.h"
 #include "viewer/Main.h"
@@ -424,5 +425,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(ListFormTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<ListFormTest>(argc, argv);
+}
 #include "ListFormTest.moc"

@@ -2,6 +2,7 @@
 #include "exif/EXIFView.h"
 #include "overview/List.h"
 #include "search/Search.h"
+#include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -549,5 +550,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainFormTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<MainFormTest>(argc, argv);
+}
 #include "MainFormTest.moc"

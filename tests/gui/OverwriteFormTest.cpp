@@ -3,6 +3,7 @@
 #include "app/Windows.h"
 
 #include "support/ClippedCaptions.h"
+#include "support/GuiTestMain.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 #include "widgets/FormScale.h"
@@ -299,5 +300,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(OverwriteFormTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<OverwriteFormTest>(argc, argv);
+}
 #include "OverwriteFormTest.moc"

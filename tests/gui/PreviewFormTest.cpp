@@ -1,6 +1,7 @@
 #include "fileops/Preview.h"
 
 #include "app/Windows.h"
+#include "support/GuiTestMain.h"
 #include "viewer/Main.h"
 
 #include "support/TestJpeg.h"
@@ -62,5 +63,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(PreviewFormTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<PreviewFormTest>(argc, argv);
+}
 #include "PreviewFormTest.moc"

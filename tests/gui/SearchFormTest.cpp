@@ -7,6 +7,7 @@
 #include "search/SThread.h"
 #include "search/Walk.h"
 #include "support/ClippedCaptions.h"
+#include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -597,5 +598,8 @@ void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()
     QVERIFY(Form->Info->text() != u"Suchvorgang abgebrochen"_qs);
 }
 
-QTEST_MAIN(SearchFormTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<SearchFormTest>(argc, argv);
+}
 #include "SearchFormTest.moc"

@@ -7,6 +7,7 @@
 #include "fileops/Preview.h"
 #include "overview/List.h"
 #include "search/Search.h"
+#include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -494,5 +495,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowKeysTest)
+int main(int argc, char** argv)
+{
+    return testsupport::RunGuiTest<WindowKeysTest>(argc, argv);
+}
 #include "WindowKeysTest.moc"

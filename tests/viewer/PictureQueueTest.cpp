@@ -121,7 +121,8 @@ TEST(PictureQueue, APictureWhoseFileChangedAfterItRenderedAheadIsRenderedAnew)
     Walk walk(2);
     ASSERT_TRUE(walk.Queue->Show(0, 10000));
     walk.Queue->PrefetchAfter(0);
-    QThread::msleep(300);  // photo 1 rendered ahead
+    // Photo 1 rendered ahead, a while ago: a render that ended just now needs no new look.
+    QThread::msleep(300 + viewer::Prefetcher::FreshMs);
     ASSERT_TRUE(testsupport::WriteFile(walk.Paths[1], testsupport::MakeSolidJpeg(200, 100, Qt::blue)));
     const int before = walk.Queue->RendersStarted();
     const TPictureQueue::StepOutcome outcome = walk.Queue->Step(1);

@@ -23,6 +23,15 @@ QImage Logo()
     return logo;
 }
 
+// Renders run on detached threads: one still drawing while the program tears down Qt's static
+// objects would crash it, so the program lets them end first.
+class AwaitRenders : public testing::Environment {
+public:
+    void TearDown() override { EXPECT_TRUE(viewer::AwaitRunningRenders(30000)); }
+};
+
+[[maybe_unused]] testing::Environment* const awaitRenders = testing::AddGlobalTestEnvironment(new AwaitRenders);
+
 QImage DirectRender(const QString& path, DecodeMode mode, bool zoom, QSize screen, QString* sizeText)
 {
     QImage buffer(screen, QImage::Format_RGB32);
@@ -148,6 +157,55 @@ TEST(Prefetcher, AbandonedRenderHandsOverNothing)
     const auto ready = ahead.Take(path, DecodeMode::Fast, true, {320, 240});
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->SizeText, u" (1200x900)"_qs);
+    EXPECT_TRUE(viewer::AwaitRunningRenders(10000));
+}
+
+TEST(Prefetcher, AnAbandonedRenderDrawsNoLogo)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(broken, "not a picture"));
+    for (const QString& path : {broken, dir.filePath("missing.jpg"), QString()}) {
+        SCOPED_TRACE(qPrintable(path));
+        QImage buffer(320, 240, QImage::Format_RGB32);
+        const viewer::CancelFlag abandoned{true};
+        EXPECT_TRUE(viewer::RenderScreenPicture(path, DecodeMode::Fast, true, Logo(), buffer, &abandoned).isEmpty());
+        const QPoint logoAt = viewer::LogoPosition(320, 240, Logo().width());
+        EXPECT_NE(buffer.pixel(logoAt), Logo().pixel(0, 0));
+    }
+}
+
+TEST(Prefetcher, ARenderJustEndedIsNotLookedAtAgainButOneEndedAWhileAgoIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
+    viewer::Prefetcher ahead;
+    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+    while (!ahead.Rendered(path, DecodeMode::Fast, true, {100, 100}))
+        QThread::msleep(1);
+    // The render compared its file before and after decoding just now: ready at once.
+    ahead.Recheck(path, DecodeMode::Fast, true, {100, 100});
+    EXPECT_TRUE(ahead.Ready(path, DecodeMode::Fast, true, {100, 100}));
+    QThread::msleep(viewer::Prefetcher::FreshMs + 50);
+    ahead.Recheck(path, DecodeMode::Fast, true, {100, 100});
+    EXPECT_FALSE(ahead.Ready(path, DecodeMode::Fast, true, {100, 100}));
+    EXPECT_TRUE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
+}
+
+TEST(Prefetcher, AScreenBufferIsAPlainPictureOfThatSize)
+{
+    for (const QSize size : {QSize(100, 80), QSize(1920, 1080), QSize(2048, 1536)}) {
+        QImage buffer = viewer::NewScreenBuffer(size);
+        ASSERT_EQ(buffer.size(), size);
+        EXPECT_EQ(buffer.format(), QImage::Format_RGB32);
+        buffer.fill(Qt::red);
+        buffer.setPixel(size.width() - 1, size.height() - 1, qRgb(0, 0, 255));
+        const QImage copy = buffer.copy();
+        viewer::PrefaultPicture(buffer);  // makes the memory present, keeps what it holds
+        EXPECT_EQ(copy, buffer);
+        EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
+    }
 }
 
 TEST(Prefetcher, ANewRequestAbandonsTheRunningOneAndNeverWaitsForIt)

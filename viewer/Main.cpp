@@ -526,8 +526,8 @@ void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
     LogoTop = layout.LogoAt.y();
     MessageTop = layout.MessageTop;
     // Black until the picture comes: the old one would stand in a corner, cut off.
-    BackBuffer = QImage(layout.Picture, QImage::Format_RGB32);
-    BackBuffer.fill(Qt::black);
+    BackBuffer = QImage();
+    EnsureBackBuffer();
     // The picture on screen renders anew as GoToImage has it rendered; the queue hands over no
     // render made for the old size, and one that takes long comes through TakePicture.
     if (List.IsEmpty())

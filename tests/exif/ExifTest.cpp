@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,11 +209,23 @@ TEST(FormatExifValue, ShowsTheFirstOfSeveralStoredValues)
 TEST(FormatExifValue, UsesAPointWhateverTheLocale)
 {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
-            switched = true;
-            break;
+    const auto switchToComma = [] {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"}) {
+            if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',')
+                return true;
+        }
+        return false;
+    };
+    bool switched = switchToComma();
+    if (!switched) {
+        // Most machines have generated no such locale; where the locale sources are installed,
+        // one made for this test alone stands in (setlocale reads LOCPATH on every call).
+        const std::string folder = testing::TempDir() + "orvalune-locale";
+        const std::string make =
+            "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(make.c_str()) == 0 && ::setenv("LOCPATH", folder.c_str(), 1) == 0) {
+            switched = switchToComma();
+            ::unsetenv("LOCPATH");
         }
     }
     if (switched) {

@@ -300,6 +300,54 @@ double ThreadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The decoding threads of this process at work, over all its renders and full-size decodes.
+std::atomic<int> DecodingThreads{0};
+
+// A band that found its thread short of a core says so here; the renders that follow within
+// StarvedFor keep to one decoder, as the machine is likely still busy. Then a render tries
+// bands again.
+std::atomic<Clock::rep> StarvedUntil{0};
+constexpr std::chrono::milliseconds StarvedFor{500};
+
+void NoteStarved()
+{
+    StarvedUntil.store((Clock::now() + StarvedFor).time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+void ReleaseThreads(int count)
+{
+    DecodingThreads.fetch_sub(count, std::memory_order_relaxed);
+}
+
+// The decoding threads of one decode: the calling thread from the start (its claim ends with
+// this object), and the threads of further bands, each of which gives its claim back when it
+// ends.
+class ThreadClaim {
+public:
+    ThreadClaim() { DecodingThreads.fetch_add(1, std::memory_order_relaxed); }
+    ~ThreadClaim() { ReleaseThreads(1); }
+    ThreadClaim(const ThreadClaim&) = delete;
+    ThreadClaim& operator=(const ThreadClaim&) = delete;
+
+    // Claims up to `wanted` more threads: as many as there are cores that no decode uses, or
+    // all of them when the count is `pinned`. A band on a core that another render already
+    // uses would only add the cost of passing over its rows above. With `backOff`, none while
+    // a band starved a short while ago. Returns how many.
+    static int More(int wanted, bool pinned, bool backOff)
+    {
+        if (!pinned && backOff
+            && Clock::now().time_since_epoch().count() < StarvedUntil.load(std::memory_order_relaxed))
+            return 0;
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        int running = DecodingThreads.load(std::memory_order_relaxed);
+        for (;;) {
+            const int take = pinned ? wanted : std::clamp(cores - running, 0, wanted);
+            if (DecodingThreads.compare_exchange_weak(running, running + take, std::memory_order_relaxed))
+                return take;
+        }
+    }
+};
+
 // Where the bands of one render meet. Each band decodes from its first row until the row where
 // the next band starts; that row is settled by the next band while both run, so a band asks
 // before every row whether it is still its own.
@@ -350,6 +398,8 @@ public:
         const int below = int(Bands.size()) - band;
         const double g = below == 1 ? 1.0 : h / (1.0 - std::pow(1.0 - h, below));
         const double k = (Height * g + above.Next - skipped * h) / (1.0 + g - h);
+        if (k >= Height)
+            return {Step::GiveUp, 0};  // passing over rows costs as much as the band above decoding them
         if (k > skipped + chunk)
             return goOn();
         const int row = std::max(skipped, (int(std::ceil(k)) + Align - 1) / Align * Align);
@@ -579,6 +629,7 @@ struct BandJob {
     ScanTarget Target{};  // Row is set by the band
     int Chunk = 0;
     int Align = 8;
+    bool BackOff = true;
     // results
     bool Ok = false;
     bool Cancelled = false;
@@ -778,6 +829,11 @@ bool JumpToRestart(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* jo
     return true;
 }
 
+// A band passing over its rows with less than this share of a core, measured over at least
+// MinStarvedSeconds, leaves them to the band above.
+constexpr double MinCoreShare = 0.7;
+constexpr double MinStarvedSeconds = 0.002;
+
 // Passes over the rows above the band in pieces until the board says where the band starts,
 // then decodes it. True when the band did its part (also when it gave up).
 bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* source, BandJob* job,
@@ -808,14 +864,28 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* 
         }
     }
     const Clock::time_point skipStart = Clock::now();
+    const double skipCpuStart = ThreadCpuMs();
     int skipped = 0;
     for (;;) {
         const double seconds = std::chrono::duration<double>(Clock::now() - skipStart).count();
         const double skipRate = skipped > 0 && seconds > 0 ? skipped / seconds : 0;
-        const BandBoard::Decision decision = job->Board->Decide(job->Index, skipped, skipRate, job->Chunk);
+        // Passing over rows only pays when this thread has a core to itself. Given a part of one
+        // (another program keeps the machine busy), its rows pass by at a fraction of the rate its
+        // processor time allows; it would then only slow down the band above, which gets the rows.
+        if (job->BackOff && skipped > 0 && seconds >= MinStarvedSeconds
+            && ThreadCpuMs() - skipCpuStart < MinCoreShare * seconds * 1e3) {
+            job->Cost.Starved = true;
+            NoteStarved();
+            return true;
+        }
+        // Short pieces until that is known.
+        const int piece = job->BackOff && seconds < MinStarvedSeconds
+                              ? std::max(job->Align, job->Chunk / 4 / job->Align * job->Align)
+                              : job->Chunk;
+        const BandBoard::Decision decision = job->Board->Decide(job->Index, skipped, skipRate, piece);
         if (decision.What == BandBoard::Step::GiveUp)
             return true;
-        const int rows = decision.What == BandBoard::Step::Skip ? job->Chunk : decision.Row - skipped;
+        const int rows = decision.What == BandBoard::Step::Skip ? piece : decision.Row - skipped;
         if (rows > 0 && !SkipRows(cinfo, err, rows))
             return false;
         skipped += rows;
@@ -872,6 +942,7 @@ void RunBand(BandJob* job)
     if (!job->Ok)
         job->Board->Stop = true;
     job->Board->End(job->Index);
+    ReleaseThreads(1);
 }
 
 // Opens the file and prepares the decoder. The decoder state is owned by the caller.
@@ -1025,6 +1096,7 @@ int BandCount(const BandOptions& options, int width, int height, int align)
 RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                         const CancelFlag* cancel, const BandOptions& options, std::vector<BandCost>* costs)
 {
+    const ThreadClaim claim;
     RenderResult result;
     buffer.fill(Qt::black);
     Decoder decoder(std::move(file), cancel);
@@ -1039,6 +1111,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     const ReadAt read = bands > 1 ? decoder.Positional() : ReadAt{};
     if (!read)
         bands = 1;
+    bands = 1 + ThreadClaim::More(bands - 1, options.Bands > 0 || !options.FirstRows.empty(), options.BackOff);
     const Clock::time_point started = Clock::now();
     const double cpuStart = ThreadCpuMs();
     if (bands == 1) {
@@ -1077,6 +1150,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         job.Board = &board;
         job.Chunk = chunk;
         job.Align = align;
+        job.BackOff = options.BackOff;
         job.Target.Bits = buffer.bits();
         job.Target.BytesPerLine = buffer.bytesPerLine();
         job.Target.Rect = rect;
@@ -1096,6 +1170,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
                 jobs[std::size_t(unstarted)].Ok = true;
                 board.End(unstarted);
             }
+            ReleaseThreads(bands - i);
             break;
         }
     }
@@ -1169,6 +1244,7 @@ RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomT
 
 QImage DecodeJpegFile(const QString& path, DecodeMode mode)
 {
+    const ThreadClaim claim;
     Decoder decoder(OpenForDecoding(path), nullptr);
     if (!decoder.Open(mode))
         return {};

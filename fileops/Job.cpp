@@ -1,10 +1,9 @@
 #include "fileops/Job.h"
 
 #include "fileops/FileSystem.h"
+#include "imagelist/Detached.h"
 #include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
-
-#include <thread>
 
 namespace fileops {
 
@@ -111,12 +110,13 @@ void FileJob::Answer(const ConflictReply& reply)
 
 void StartDetached(const std::shared_ptr<FileJob>& job, std::function<void(FileJob&)> work)
 {
-    // Detached: a worker stuck in a call on a dead share must never hold up the window or
-    // the end of the program. It keeps its job (and what the work captured) alive itself.
-    std::thread([job, work = std::move(work)] {
-        work(*job);
+    // The worker keeps its job (and what the work captured) alive itself. Without a thread the
+    // job ends at once, having done nothing.
+    if (!imagelist::RunDetached([job, work = std::move(work)] {
+            work(*job);
+            job->Finish();
+        }))
         job->Finish();
-    }).detach();
 }
 
 TransferResult CountRecords(const std::vector<FileRecord>& records)

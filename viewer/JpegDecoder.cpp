@@ -300,9 +300,6 @@ double ThreadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The decoding threads of this process at work, over all its renders and full-size decodes.
-std::atomic<int> DecodingThreads{0};
-
 // A band that found its thread short of a core says so here; the renders that follow within
 // StarvedFor keep to one decoder, as the machine is likely still busy. Then a render tries
 // bands again.
@@ -314,18 +311,22 @@ void NoteStarved()
     StarvedUntil.store((Clock::now() + StarvedFor).time_since_epoch().count(), std::memory_order_relaxed);
 }
 
-void ReleaseThreads(int count)
-{
-    DecodingThreads.fetch_sub(count, std::memory_order_relaxed);
-}
-
-// The decoding threads of one decode: the calling thread from the start (its claim ends with
-// this object), and the threads of further bands, each of which gives its claim back when it
-// ends.
+// The decoding threads of one decode, among those of all decodes of the process: the calling
+// thread's from the start to the end of this object, and those of further bands, each given
+// back when its band ends. A decode whose cancel flag is set counts no more: it ends within a
+// row, or sits in a read that never returns (a dead share) and uses no core.
 class ThreadClaim {
 public:
-    ThreadClaim() { DecodingThreads.fetch_add(1, std::memory_order_relaxed); }
-    ~ThreadClaim() { ReleaseThreads(1); }
+    explicit ThreadClaim(const CancelFlag* cancel) : Cancel(cancel)
+    {
+        const std::lock_guard<std::mutex> hold(Lock());
+        All().push_back(this);
+    }
+    ~ThreadClaim()
+    {
+        const std::lock_guard<std::mutex> hold(Lock());
+        std::erase(All(), this);
+    }
     ThreadClaim(const ThreadClaim&) = delete;
     ThreadClaim& operator=(const ThreadClaim&) = delete;
 
@@ -333,19 +334,43 @@ public:
     // all of them when the count is `pinned`. A band on a core that another render already
     // uses would only add the cost of passing over its rows above. With `backOff`, none while
     // a band starved a short while ago. Returns how many.
-    static int More(int wanted, bool pinned, bool backOff)
+    int More(int wanted, bool pinned, bool backOff)
     {
         if (!pinned && backOff
             && Clock::now().time_since_epoch().count() < StarvedUntil.load(std::memory_order_relaxed))
             return 0;
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        int running = DecodingThreads.load(std::memory_order_relaxed);
-        for (;;) {
-            const int take = pinned ? wanted : std::clamp(cores - running, 0, wanted);
-            if (DecodingThreads.compare_exchange_weak(running, running + take, std::memory_order_relaxed))
-                return take;
-        }
+        const std::lock_guard<std::mutex> hold(Lock());
+        int busy = 0;
+        for (const ThreadClaim* claim : All())
+            if (!claim->Cancel || !claim->Cancel->load(std::memory_order_relaxed))
+                busy += claim->Threads;
+        const int take = pinned ? wanted : std::clamp(cores - busy, 0, wanted);
+        Threads += take;
+        return take;
     }
+
+    void Release(int threads)
+    {
+        const std::lock_guard<std::mutex> hold(Lock());
+        Threads -= threads;
+    }
+
+private:
+    // Never destroyed: an abandoned render may still end while the program ends.
+    static std::mutex& Lock()
+    {
+        static auto* lock = new std::mutex;
+        return *lock;
+    }
+    static std::vector<ThreadClaim*>& All()
+    {
+        static auto* all = new std::vector<ThreadClaim*>;
+        return *all;
+    }
+
+    const CancelFlag* Cancel;
+    int Threads = 1;
 };
 
 // Where the bands of one render meet. Each band decodes from its first row until the row where
@@ -630,6 +655,7 @@ struct BandJob {
     int Chunk = 0;
     int Align = 8;
     bool BackOff = true;
+    ThreadClaim* Claim = nullptr;
     // results
     bool Ok = false;
     bool Cancelled = false;
@@ -942,7 +968,7 @@ void RunBand(BandJob* job)
     if (!job->Ok)
         job->Board->Stop = true;
     job->Board->End(job->Index);
-    ReleaseThreads(1);
+    job->Claim->Release(1);
 }
 
 // Opens the file and prepares the decoder. The decoder state is owned by the caller.
@@ -1096,7 +1122,7 @@ int BandCount(const BandOptions& options, int width, int height, int align)
 RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                         const CancelFlag* cancel, const BandOptions& options, std::vector<BandCost>* costs)
 {
-    const ThreadClaim claim;
+    ThreadClaim claim(cancel);
     RenderResult result;
     buffer.fill(Qt::black);
     Decoder decoder(std::move(file), cancel);
@@ -1111,7 +1137,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     const ReadAt read = bands > 1 ? decoder.Positional() : ReadAt{};
     if (!read)
         bands = 1;
-    bands = 1 + ThreadClaim::More(bands - 1, options.Bands > 0 || !options.FirstRows.empty(), options.BackOff);
+    bands = 1 + claim.More(bands - 1, options.Bands > 0 || !options.FirstRows.empty(), options.BackOff);
     const Clock::time_point started = Clock::now();
     const double cpuStart = ThreadCpuMs();
     if (bands == 1) {
@@ -1151,6 +1177,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         job.Chunk = chunk;
         job.Align = align;
         job.BackOff = options.BackOff;
+        job.Claim = &claim;
         job.Target.Bits = buffer.bits();
         job.Target.BytesPerLine = buffer.bytesPerLine();
         job.Target.Rect = rect;
@@ -1170,7 +1197,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
                 jobs[std::size_t(unstarted)].Ok = true;
                 board.End(unstarted);
             }
-            ReleaseThreads(bands - i);
+            claim.Release(bands - i);
             break;
         }
     }
@@ -1244,7 +1271,7 @@ RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomT
 
 QImage DecodeJpegFile(const QString& path, DecodeMode mode)
 {
-    const ThreadClaim claim;
+    const ThreadClaim claim(nullptr);
     Decoder decoder(OpenForDecoding(path), nullptr);
     if (!decoder.Open(mode))
         return {};

@@ -248,8 +248,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
         QFile file(QString::fromLocal8Bit(argv[2]));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "render_bench: cannot read %s\n", argv[2]);
             return 1;
+        }
         int w = 1920, h = 1080;
         if (argc >= 4 && std::sscanf(argv[3], "%dx%d", &w, &h) != 2)
             return 2;

@@ -860,10 +860,18 @@ bool JumpToRestart(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* jo
 constexpr double MinCoreShare = 0.7;
 constexpr double MinStarvedSeconds = 0.002;
 
+// Whether the calling thread got less than MinCoreShare of a core since `since`, when it had
+// used `cpuSince` ms of processor time; false while too short a time has passed to tell.
+bool Starved(Clock::time_point since, double cpuSince)
+{
+    const double seconds = std::chrono::duration<double>(Clock::now() - since).count();
+    return seconds >= MinStarvedSeconds && ThreadCpuMs() - cpuSince < MinCoreShare * seconds * 1e3;
+}
+
 // Passes over the rows above the band in pieces until the board says where the band starts,
 // then decodes it. True when the band did its part (also when it gave up).
 bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* source, BandJob* job,
-                  const Clock::time_point started)
+                  const Clock::time_point started, double cpuStart)
 {
     if (!StartBand(cinfo, err, job))
         return false;
@@ -871,6 +879,13 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* 
     if (cinfo->restart_interval > 0) {
         const std::optional<RestartStart> jump = FindRestartStart(cinfo, job);
         if (jump) {
+            // Once begun, the band's rows are its own: a thread that got only part of a core
+            // while it looked for its marker leaves them to the band above now.
+            if (job->BackOff && Starved(started, cpuStart)) {
+                job->Cost.Starved = true;
+                NoteStarved();
+                return true;
+            }
             if (!job->Board->StartAt(job->Index, jump->Row))
                 return true;
             restartStream = RestartStream(*job->Read, *jump);
@@ -898,8 +913,7 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* 
         // Passing over rows only pays when this thread has a core to itself. Given a part of one
         // (another program keeps the machine busy), its rows pass by at a fraction of the rate its
         // processor time allows; it would then only slow down the band above, which gets the rows.
-        if (job->BackOff && skipped > 0 && seconds >= MinStarvedSeconds
-            && ThreadCpuMs() - skipCpuStart < MinCoreShare * seconds * 1e3) {
+        if (job->BackOff && skipped > 0 && Starved(skipStart, skipCpuStart)) {
             job->Cost.Starved = true;
             NoteStarved();
             return true;
@@ -959,11 +973,15 @@ void RunBand(BandJob* job)
         source->Stop = &job->Board->Stop;
         source->Cancelled = false;
         info.src = &source->Pub;
-        job->Ok = RunBandSteps(&info, &error, source.get(), job, started);
+        job->Ok = RunBandSteps(&info, &error, source.get(), job, started, cpuStart);
         job->Cancelled = watch.Cancelled || source->Cancelled;
         job->Cut = watch.Cut;
         jpeg_destroy_decompress(&info);
     }
+    // A band that decoded its rows on part of a core held the render up: the next renders keep
+    // to one band.
+    if (job->BackOff && !job->Cost.Starved && job->Cost.Rows > 0 && Starved(started, cpuStart))
+        NoteStarved();
     job->Cost.CpuMs = ThreadCpuMs() - cpuStart;
     if (!job->Ok)
         job->Board->Stop = true;

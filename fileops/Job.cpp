@@ -5,6 +5,9 @@
 #include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace fileops {
 
 FileJob::FileJob(int filesTotal, qint64 bytesTotal)
@@ -207,11 +210,26 @@ bool MoveWithProgress(const QString& from, const QString& to, FileJob& job, cons
     return MoveOneFile(from, to, GuardedSteps(job, steps), [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
-TransferHooks RealJobTransferHooks(FileJob& job)
+TransferHooks RealJobTransferHooks(FileJob& job, const imagelist::DiskSteps& steps)
 {
     TransferHooks hooks = RealTransferHooks();
-    hooks.Copy = [&job](const QString& from, const QString& to) { return CopyWithProgress(from, to, job); };
-    hooks.Move = [&job](const QString& from, const QString& to) { return MoveWithProgress(from, to, job); };
+    auto unsynced = std::make_shared<std::vector<QString>>();
+    imagelist::DiskSteps later = steps;
+    later.SyncFolder = [unsynced](const QString& folder) {
+        if (std::find(unsynced->begin(), unsynced->end(), folder) == unsynced->end())
+            unsynced->push_back(folder);
+        return true;
+    };
+    hooks.Copy = [&job, later](const QString& from, const QString& to) {
+        return CopyWithProgress(from, to, job, later);
+    };
+    hooks.Move = [&job, steps](const QString& from, const QString& to) {
+        return MoveWithProgress(from, to, job, steps);
+    };
+    hooks.AfterAll = [unsynced, sync = steps.SyncFolder] {
+        for (const QString& folder : std::exchange(*unsynced, {}))
+            (void)sync(folder);
+    };
     return hooks;
 }
 

@@ -304,7 +304,7 @@ double ThreadCpuMs()
 // StarvedFor keep to one decoder, as the machine is likely still busy. Then a render tries
 // bands again.
 std::atomic<Clock::rep> StarvedUntil{0};
-constexpr std::chrono::milliseconds StarvedFor{500};
+constexpr std::chrono::milliseconds StarvedFor{200};
 
 void NoteStarved()
 {
@@ -856,9 +856,10 @@ bool JumpToRestart(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* jo
 }
 
 // A band passing over its rows with less than this share of a core, measured over at least
-// MinStarvedSeconds, leaves them to the band above.
+// MinStarvedSeconds, leaves them to the band above. Over a shorter time one time slice given to
+// another thread (a few ms) would look like a busy machine.
 constexpr double MinCoreShare = 0.7;
-constexpr double MinStarvedSeconds = 0.002;
+constexpr double MinStarvedSeconds = 0.008;
 
 // Whether the calling thread got less than MinCoreShare of a core since `since`, when it had
 // used `cpuSince` ms of processor time; false while too short a time has passed to tell.

@@ -63,7 +63,7 @@ struct RenderResult {
 // time that a single decoder never spends. So a render takes only the cores that the other
 // renders and decodes of this process leave free (at least its own), and a band whose thread
 // gets only part of a core (another program keeps the machine busy) leaves its rows to the
-// band above before it starts them; the renders of the next half second then take one band.
+// band above before it starts them; the renders of the next fifth of a second then take one band.
 struct BandOptions {
     int Bands = 0;               // 0: one per free core (std::thread::hardware_concurrency); 1: no bands
     std::vector<int> FirstRows;  // when given: the first rows of bands 2, 3, ... instead of measured

@@ -10,6 +10,11 @@
 //   render_bench --make OUT.jpg WxH [restart]   writes a photo-like test JPEG of that size,
 //                                               with a restart marker every row of blocks
 //   render_bench --repeat FILE.jpg BANDS ROUNDS  only renders, for a profiler (BANDS 0: one per core)
+//   render_bench --busy FILE.jpg [WxH] [rounds] [loops]
+//                                               the same render while busy loops in other processes
+//                                               (default: one fewer than the cores) keep the machine
+//                                               busy: one band, bands as they back off, and bands
+//                                               that don't, in wall and processor time
 #include "viewer/JpegDecoder.h"
 
 #include <QElapsedTimer>
@@ -20,12 +25,16 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <jpeglib.h>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,10 +161,106 @@ double ThreadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Busy loops in processes of their own, each in a session of its own: the scheduler then shares
+// the cores between them and this process as it would with a build running beside the viewer.
+std::vector<pid_t> StartBusyLoops(int count)
+{
+    std::vector<pid_t> loops;
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            volatile unsigned spin = 0;
+            for (;;)
+                spin = spin + 1u;
+        }
+        if (pid > 0)
+            loops.push_back(pid);
+    }
+    return loops;
+}
+
+void StopBusyLoops(const std::vector<pid_t>& loops)
+{
+    for (const pid_t pid : loops) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// One band against bands that back off and bands that don't, rounds interleaved, while
+// `loopCount` busy loops run.
+int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
+{
+    QImage buffer(screen, QImage::Format_RGB32);
+    struct Variant {
+        const char* Name;
+        viewer::BandOptions Options;
+        std::vector<double> Wall, Cpu;
+        int MostBands = 0;
+    };
+    Variant variants[] = {{"one band", {1, {}}, {}, {}},
+                          {"bands backing off", {}, {}, {}},
+                          {"bands not backing off", {0, {}, false}, {}, {}}};
+    const std::vector<pid_t> loops = StartBusyLoops(loopCount);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the loops get their cores
+    for (int i = 0; i < rounds + 1; ++i) {
+        for (Variant& v : variants) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu = ProcessCpuMs();
+            const viewer::RenderResult result =
+                viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, v.Options);
+            const double cpuMs = ProcessCpuMs() - cpu;
+            const double wallMs = Millis(timer);
+            if (!result.Decoded) {
+                StopBusyLoops(loops);
+                std::fprintf(stderr, "render_bench: cannot decode\n");
+                return 1;
+            }
+            if (i == 0)
+                continue;  // the first round only warms the caches
+            v.Wall.push_back(wallMs);
+            v.Cpu.push_back(cpuMs);
+            v.MostBands = std::max(v.MostBands, result.Bands);
+        }
+    }
+    StopBusyLoops(loops);
+    std::printf("%d busy loops beside the render, %d rounds, %u cores\n", loopCount, rounds,
+                std::thread::hardware_concurrency());
+    const double wall1 = Median(variants[0].Wall), cpu1 = Median(variants[0].Cpu);
+    for (const Variant& v : variants)
+        std::printf("%-22s wall_ms=%.1f (x%.3f of one band) cpu_ms=%.1f (x%.3f) bands up to %d\n", v.Name,
+                    Median(v.Wall), Median(v.Wall) / wall1, Median(v.Cpu), Median(v.Cpu) / cpu1, v.MostBands);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "render_bench: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        int w = 1920, h = 1080;
+        if (argc >= 4 && std::sscanf(argv[3], "%dx%d", &w, &h) != 2)
+            return 2;
+        const int rounds = argc >= 5 ? std::max(1, std::atoi(argv[4])) : 9;
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int loops = argc >= 6 ? std::max(0, std::atoi(argv[5])) : std::max(1, cores - 1);
+        return BusyRun(file.readAll(), {w, h}, rounds, loops);
+    }
+
     if (argc >= 4 && std::strcmp(argv[1], "--make") == 0) {
         int w = 0, h = 0;
         if (std::sscanf(argv[3], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)

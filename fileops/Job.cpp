@@ -1,10 +1,12 @@
 #include "fileops/Job.h"
 
 #include "fileops/FileSystem.h"
+#include "imagelist/Detached.h"
 #include "imagelist/DiskNames.h"
 #include "imagelist/Paths.h"
 
-#include <thread>
+#include <algorithm>
+#include <utility>
 
 namespace fileops {
 
@@ -111,12 +113,13 @@ void FileJob::Answer(const ConflictReply& reply)
 
 void StartDetached(const std::shared_ptr<FileJob>& job, std::function<void(FileJob&)> work)
 {
-    // Detached: a worker stuck in a call on a dead share must never hold up the window or
-    // the end of the program. It keeps its job (and what the work captured) alive itself.
-    std::thread([job, work = std::move(work)] {
-        work(*job);
+    // The worker keeps its job (and what the work captured) alive itself. Without a thread the
+    // job ends at once, having done nothing.
+    if (!imagelist::RunDetached([job, work = std::move(work)] {
+            work(*job);
+            job->Finish();
+        }))
         job->Finish();
-    }).detach();
 }
 
 TransferResult CountRecords(const std::vector<FileRecord>& records)
@@ -207,11 +210,26 @@ bool MoveWithProgress(const QString& from, const QString& to, FileJob& job, cons
     return MoveOneFile(from, to, GuardedSteps(job, steps), [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
-TransferHooks RealJobTransferHooks(FileJob& job)
+TransferHooks RealJobTransferHooks(FileJob& job, const imagelist::DiskSteps& steps)
 {
     TransferHooks hooks = RealTransferHooks();
-    hooks.Copy = [&job](const QString& from, const QString& to) { return CopyWithProgress(from, to, job); };
-    hooks.Move = [&job](const QString& from, const QString& to) { return MoveWithProgress(from, to, job); };
+    auto unsynced = std::make_shared<std::vector<QString>>();
+    imagelist::DiskSteps later = steps;
+    later.SyncFolder = [unsynced](const QString& folder) {
+        if (std::find(unsynced->begin(), unsynced->end(), folder) == unsynced->end())
+            unsynced->push_back(folder);
+        return true;
+    };
+    hooks.Copy = [&job, later](const QString& from, const QString& to) {
+        return CopyWithProgress(from, to, job, later);
+    };
+    hooks.Move = [&job, steps](const QString& from, const QString& to) {
+        return MoveWithProgress(from, to, job, steps);
+    };
+    hooks.AfterAll = [unsynced, sync = steps.SyncFolder] {
+        for (const QString& folder : std::exchange(*unsynced, {}))
+            (void)sync(folder);
+    };
     return hooks;
 }
 

@@ -105,12 +105,16 @@ void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
 
 // CopyOneFile and MoveOneFile with the bytes reported to the job and the copy stopped (and
 // its partial file removed) once the job is cancelled; a move's source then stays.
-// RealJobTransferHooks() are RealTransferHooks() with these.
+// RealJobTransferHooks() are RealTransferHooks() with these, on `steps`; a copy's folder is
+// synced once when the run ends instead of after each file (a round trip each on a share),
+// before the job reports anything done. A move syncs at once: its source goes only once the
+// new name is on the disk.
 [[nodiscard]] bool CopyWithProgress(const QString& from, const QString& to, FileJob& job,
                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 [[nodiscard]] bool MoveWithProgress(const QString& from, const QString& to, FileJob& job,
                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
-[[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job);
+[[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job,
+                                                 const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 
 // The list file written as WriteListFile does it; a job cancelled before the new file takes
 // the name leaves the old one as it was.

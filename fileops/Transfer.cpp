@@ -79,6 +79,8 @@ TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const 
         }
         finished(i, FileOutcome::Done, dest.Name);
     }
+    if (hooks.AfterAll)
+        hooks.AfterAll();
     return result;
 }
 

@@ -39,6 +39,8 @@ struct TransferHooks {
     std::function<bool()> Cancelled;
     // Optional. Told what became of the marked entry `index`, and its name in the target folder.
     std::function<void(int index, FileOutcome outcome, const QString& targetName)> Finished;
+    // Optional. Called once when the run ends, however it ends, before TransferMarked returns.
+    std::function<void()> AfterAll;
 };
 
 struct TransferResult {

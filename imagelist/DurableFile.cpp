@@ -203,11 +203,11 @@ bool CreateTemp(const QString& folder, const DiskSteps& steps, QFile& file, QStr
                 continue;
             }
             // A sweep in another process may have taken the lock between the create and
-            // this lock and removed the name: then the file is nameless and useless.
+            // this lock and removed the name: then the file is nameless and useless. The
+            // file's own link count tells, without a look-up of the name (a round trip on a
+            // share).
             struct stat opened {};
-            struct stat named {};
-            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0
-                || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) {
+            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 || opened.st_nlink == 0) {
                 ::close(fd);
                 fd = -1;
                 continue;
@@ -229,8 +229,13 @@ bool CreateTemp(const QString& folder, const DiskSteps& steps, QFile& file, QStr
 void KeepPermissions(QFile& file, const QString& modeOf)
 {
     struct stat info {};
-    if (!modeOf.isEmpty() && ::stat(NameToDisk(modeOf).constData(), &info) == 0)
-        ::fchmod(file.handle(), info.st_mode & 07777);
+    struct stat created {};
+    if (modeOf.isEmpty() || ::stat(NameToDisk(modeOf).constData(), &info) != 0)
+        return;
+    // The usual case, the mask giving the new file the mode already, costs no round trip.
+    if (::fstat(file.handle(), &created) == 0 && (created.st_mode & 07777) == (info.st_mode & 07777))
+        return;
+    ::fchmod(file.handle(), info.st_mode & 07777);
 }
 
 // Gives an unnamed temporary file a short name in `folder`, so that it can be renamed over

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagelist/Detached.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -8,15 +10,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace viewer {
 
-// Runs work on the user's files on a thread of its own and hands the result to the receiver
-// on the receiver's thread. Nobody ever waits for that thread beyond the moment Run allows: a
-// read from a share that never answers keeps the thread and nothing else. A result that comes
-// after the receiver is gone is dropped.
+// Runs work on the user's files on a thread of its own (imagelist::RunDetached) and hands the
+// result to the receiver on the receiver's thread. Nobody ever waits for that thread beyond the
+// moment Run allows: a read from a share that never answers keeps the thread and nothing else.
+// A result that comes after the receiver is gone is dropped, and one whose thread could not be
+// started never comes, as from a read that never ends.
 template <typename Result>
 class THandBack {
 public:
@@ -40,24 +42,29 @@ public:
             const std::lock_guard lock(Box->Guard);
             Box->Latest = job;
         }
-        std::thread([box = Box, job, work = std::move(work), deliver = std::move(deliver)]() mutable {
-            Result result = work();
-            const std::lock_guard lock(box->Guard);
-            job->Outcome = std::move(result);
-            job->Done.notify_all();
-            // Run still waits for it, or gave up: then it goes to the receiver.
-            if (!job->GaveUp || !box->Receiver || box->Latest != job)
-                return;
-            QMetaObject::invokeMethod(
-                box->Receiver,
-                [box, job, deliver = std::move(deliver)]() mutable {
-                    // Still the latest request when it arrives?
-                    if (box->Latest == job)
-                        deliver(std::move(*job->Outcome));
-                },
-                Qt::QueuedConnection);
-        }).detach();
+        const bool started =
+            imagelist::RunDetached([box = Box, job, work = std::move(work), deliver = std::move(deliver)]() mutable {
+                Result result = work();
+                const std::lock_guard lock(box->Guard);
+                job->Outcome = std::move(result);
+                job->Done.notify_all();
+                // Run still waits for it, or gave up: then it goes to the receiver.
+                if (!job->GaveUp || !box->Receiver || box->Latest != job)
+                    return;
+                QMetaObject::invokeMethod(
+                    box->Receiver,
+                    [box, job, deliver = std::move(deliver)]() mutable {
+                        // Still the latest request when it arrives?
+                        if (box->Latest == job)
+                            deliver(std::move(*job->Outcome));
+                    },
+                    Qt::QueuedConnection);
+            });
         std::unique_lock lock(Box->Guard);
+        if (!started) {
+            job->GaveUp = true;
+            return std::nullopt;
+        }
         job->Done.wait_for(lock, std::chrono::milliseconds(waitMs), [&job] { return job->Outcome.has_value(); });
         if (!job->Outcome) {
             job->GaveUp = true;

@@ -300,6 +300,79 @@ double ThreadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// A band that found its thread short of a core says so here; the renders that follow within
+// StarvedFor keep to one decoder, as the machine is likely still busy. Then a render tries
+// bands again.
+std::atomic<Clock::rep> StarvedUntil{0};
+constexpr std::chrono::milliseconds StarvedFor{200};
+
+void NoteStarved()
+{
+    StarvedUntil.store((Clock::now() + StarvedFor).time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+// The decoding threads of one decode, among those of all decodes of the process: the calling
+// thread's from the start to the end of this object, and those of further bands, each given
+// back when its band ends. A decode whose cancel flag is set counts no more: it ends within a
+// row, or sits in a read that never returns (a dead share) and uses no core.
+class ThreadClaim {
+public:
+    explicit ThreadClaim(const CancelFlag* cancel) : Cancel(cancel)
+    {
+        const std::lock_guard<std::mutex> hold(Lock());
+        All().push_back(this);
+    }
+    ~ThreadClaim()
+    {
+        const std::lock_guard<std::mutex> hold(Lock());
+        std::erase(All(), this);
+    }
+    ThreadClaim(const ThreadClaim&) = delete;
+    ThreadClaim& operator=(const ThreadClaim&) = delete;
+
+    // Claims up to `wanted` more threads: as many as there are cores that no decode uses, or
+    // all of them when the count is `pinned`. A band on a core that another render already
+    // uses would only add the cost of passing over its rows above. With `backOff`, none while
+    // a band starved a short while ago. Returns how many.
+    int More(int wanted, bool pinned, bool backOff)
+    {
+        if (!pinned && backOff
+            && Clock::now().time_since_epoch().count() < StarvedUntil.load(std::memory_order_relaxed))
+            return 0;
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const std::lock_guard<std::mutex> hold(Lock());
+        int busy = 0;
+        for (const ThreadClaim* claim : All())
+            if (!claim->Cancel || !claim->Cancel->load(std::memory_order_relaxed))
+                busy += claim->Threads;
+        const int take = pinned ? wanted : std::clamp(cores - busy, 0, wanted);
+        Threads += take;
+        return take;
+    }
+
+    void Release(int threads)
+    {
+        const std::lock_guard<std::mutex> hold(Lock());
+        Threads -= threads;
+    }
+
+private:
+    // Never destroyed: an abandoned render may still end while the program ends.
+    static std::mutex& Lock()
+    {
+        static auto* lock = new std::mutex;
+        return *lock;
+    }
+    static std::vector<ThreadClaim*>& All()
+    {
+        static auto* all = new std::vector<ThreadClaim*>;
+        return *all;
+    }
+
+    const CancelFlag* Cancel;
+    int Threads = 1;
+};
+
 // Where the bands of one render meet. Each band decodes from its first row until the row where
 // the next band starts; that row is settled by the next band while both run, so a band asks
 // before every row whether it is still its own.
@@ -350,6 +423,8 @@ public:
         const int below = int(Bands.size()) - band;
         const double g = below == 1 ? 1.0 : h / (1.0 - std::pow(1.0 - h, below));
         const double k = (Height * g + above.Next - skipped * h) / (1.0 + g - h);
+        if (k >= Height)
+            return {Step::GiveUp, 0};  // passing over rows costs as much as the band above decoding them
         if (k > skipped + chunk)
             return goOn();
         const int row = std::max(skipped, (int(std::ceil(k)) + Align - 1) / Align * Align);
@@ -579,6 +654,8 @@ struct BandJob {
     ScanTarget Target{};  // Row is set by the band
     int Chunk = 0;
     int Align = 8;
+    bool BackOff = true;
+    ThreadClaim* Claim = nullptr;
     // results
     bool Ok = false;
     bool Cancelled = false;
@@ -778,10 +855,24 @@ bool JumpToRestart(jpeg_decompress_struct* cinfo, ErrorManager* err, BandJob* jo
     return true;
 }
 
+// A band passing over its rows with less than this share of a core, measured over at least
+// MinStarvedSeconds, leaves them to the band above. Over a shorter time one time slice given to
+// another thread (a few ms) would look like a busy machine.
+constexpr double MinCoreShare = 0.7;
+constexpr double MinStarvedSeconds = 0.008;
+
+// Whether the calling thread got less than MinCoreShare of a core since `since`, when it had
+// used `cpuSince` ms of processor time; false while too short a time has passed to tell.
+bool Starved(Clock::time_point since, double cpuSince)
+{
+    const double seconds = std::chrono::duration<double>(Clock::now() - since).count();
+    return seconds >= MinStarvedSeconds && ThreadCpuMs() - cpuSince < MinCoreShare * seconds * 1e3;
+}
+
 // Passes over the rows above the band in pieces until the board says where the band starts,
 // then decodes it. True when the band did its part (also when it gave up).
 bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* source, BandJob* job,
-                  const Clock::time_point started)
+                  const Clock::time_point started, double cpuStart)
 {
     if (!StartBand(cinfo, err, job))
         return false;
@@ -789,6 +880,13 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* 
     if (cinfo->restart_interval > 0) {
         const std::optional<RestartStart> jump = FindRestartStart(cinfo, job);
         if (jump) {
+            // Once begun, the band's rows are its own: a thread that got only part of a core
+            // while it looked for its marker leaves them to the band above now.
+            if (job->BackOff && Starved(started, cpuStart)) {
+                job->Cost.Starved = true;
+                NoteStarved();
+                return true;
+            }
             if (!job->Board->StartAt(job->Index, jump->Row))
                 return true;
             restartStream = RestartStream(*job->Read, *jump);
@@ -808,14 +906,27 @@ bool RunBandSteps(jpeg_decompress_struct* cinfo, ErrorManager* err, BandSource* 
         }
     }
     const Clock::time_point skipStart = Clock::now();
+    const double skipCpuStart = ThreadCpuMs();
     int skipped = 0;
     for (;;) {
         const double seconds = std::chrono::duration<double>(Clock::now() - skipStart).count();
         const double skipRate = skipped > 0 && seconds > 0 ? skipped / seconds : 0;
-        const BandBoard::Decision decision = job->Board->Decide(job->Index, skipped, skipRate, job->Chunk);
+        // Passing over rows only pays when this thread has a core to itself. Given a part of one
+        // (another program keeps the machine busy), its rows pass by at a fraction of the rate its
+        // processor time allows; it would then only slow down the band above, which gets the rows.
+        if (job->BackOff && skipped > 0 && Starved(skipStart, skipCpuStart)) {
+            job->Cost.Starved = true;
+            NoteStarved();
+            return true;
+        }
+        // Short pieces until that is known.
+        const int piece = job->BackOff && seconds < MinStarvedSeconds
+                              ? std::max(job->Align, job->Chunk / 4 / job->Align * job->Align)
+                              : job->Chunk;
+        const BandBoard::Decision decision = job->Board->Decide(job->Index, skipped, skipRate, piece);
         if (decision.What == BandBoard::Step::GiveUp)
             return true;
-        const int rows = decision.What == BandBoard::Step::Skip ? job->Chunk : decision.Row - skipped;
+        const int rows = decision.What == BandBoard::Step::Skip ? piece : decision.Row - skipped;
         if (rows > 0 && !SkipRows(cinfo, err, rows))
             return false;
         skipped += rows;
@@ -863,15 +974,20 @@ void RunBand(BandJob* job)
         source->Stop = &job->Board->Stop;
         source->Cancelled = false;
         info.src = &source->Pub;
-        job->Ok = RunBandSteps(&info, &error, source.get(), job, started);
+        job->Ok = RunBandSteps(&info, &error, source.get(), job, started, cpuStart);
         job->Cancelled = watch.Cancelled || source->Cancelled;
         job->Cut = watch.Cut;
         jpeg_destroy_decompress(&info);
     }
+    // A band that decoded its rows on part of a core held the render up: the next renders keep
+    // to one band.
+    if (job->BackOff && !job->Cost.Starved && job->Cost.Rows > 0 && Starved(started, cpuStart))
+        NoteStarved();
     job->Cost.CpuMs = ThreadCpuMs() - cpuStart;
     if (!job->Ok)
         job->Board->Stop = true;
     job->Board->End(job->Index);
+    job->Claim->Release(1);
 }
 
 // Opens the file and prepares the decoder. The decoder state is owned by the caller.
@@ -1025,6 +1141,7 @@ int BandCount(const BandOptions& options, int width, int height, int align)
 RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                         const CancelFlag* cancel, const BandOptions& options, std::vector<BandCost>* costs)
 {
+    ThreadClaim claim(cancel);
     RenderResult result;
     buffer.fill(Qt::black);
     Decoder decoder(std::move(file), cancel);
@@ -1039,6 +1156,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     const ReadAt read = bands > 1 ? decoder.Positional() : ReadAt{};
     if (!read)
         bands = 1;
+    bands = 1 + claim.More(bands - 1, options.Bands > 0 || !options.FirstRows.empty(), options.BackOff);
     const Clock::time_point started = Clock::now();
     const double cpuStart = ThreadCpuMs();
     if (bands == 1) {
@@ -1077,6 +1195,8 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         job.Board = &board;
         job.Chunk = chunk;
         job.Align = align;
+        job.BackOff = options.BackOff;
+        job.Claim = &claim;
         job.Target.Bits = buffer.bits();
         job.Target.BytesPerLine = buffer.bytesPerLine();
         job.Target.Rect = rect;
@@ -1096,6 +1216,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
                 jobs[std::size_t(unstarted)].Ok = true;
                 board.End(unstarted);
             }
+            claim.Release(bands - i);
             break;
         }
     }
@@ -1169,6 +1290,7 @@ RenderResult RenderJpegData(const QByteArray& bytes, DecodeMode mode, bool zoomT
 
 QImage DecodeJpegFile(const QString& path, DecodeMode mode)
 {
+    const ThreadClaim claim(nullptr);
     Decoder decoder(OpenForDecoding(path), nullptr);
     if (!decoder.Open(mode))
         return {};

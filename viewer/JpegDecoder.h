@@ -58,10 +58,17 @@ struct RenderResult {
 // band starts is decided while the decoders run, from their measured speeds, so that all finish
 // together. Progressive files, and gray files with Floyd-Steinberg dithering (its error spreads
 // from row to row), stay on one decoder.
+//
+// Bands pay off only on cores nothing else wants: passing over the rows above costs processor
+// time that a single decoder never spends. So a render takes only the cores that the other
+// renders and decodes of this process leave free (at least its own), and a band whose thread
+// gets only part of a core (another program keeps the machine busy) leaves its rows to the
+// band above before it starts them; the renders of the next fifth of a second then take one band.
 struct BandOptions {
-    int Bands = 0;               // 0: one per core (std::thread::hardware_concurrency); 1: no bands
+    int Bands = 0;               // 0: one per free core (std::thread::hardware_concurrency); 1: no bands
     std::vector<int> FirstRows;  // when given: the first rows of bands 2, 3, ... instead of measured
                                  // ones (at least 1, ascending); Bands is then their count + 1
+    bool BackOff = true;         // false: bands start and stay whatever else keeps the cores busy
 };
 
 // What each band of a render cost, for the benchmark.
@@ -72,6 +79,7 @@ struct BandCost {
     double DecodeMs = 0;   // decoding the band
     double CpuMs = 0;      // processor time of the band's thread, skip and decode
     bool Restart = false;  // began at a restart marker instead of passing over the rows above
+    bool Starved = false;  // left its rows to the band above: its thread got too little of a core
 };
 
 // Decodes the JPEG file at `path` and draws it, fitted and centred, into `buffer`

@@ -301,12 +301,6 @@ TEST(FileInfoText, GroupsTheSizeInThrees)
 
 namespace {
 
-QByteArray ReadBytes(const QByteArray& path)
-{
-    QFile file;
-    return imagelist::OpenRegularFile(imagelist::NameFromDisk(path), file) ? file.readAll() : QByteArray("<missing>");
-}
-
 QByteArrayList BytesEntries(const QByteArray& folder)
 {
     QByteArrayList names;
@@ -341,7 +335,7 @@ TEST(FileCommands, EachLookAlikeNameCopiesAndDeletesItsOwnFileIntoItsOwnFolder)
     EXPECT_EQ(BytesEntries(target), QByteArrayList({"a\xe8.jpg", "a\xe9.jpg", "a\xef\xbf\xbd.jpg"}));
     EXPECT_EQ(BytesEntries(lookAlike), QByteArrayList());
     for (const QByteArray& name : names)
-        EXPECT_EQ(ReadBytes(target + name), name);
+        EXPECT_EQ(testsupport::ReadBytes(target + name), name);
 
     // Deleting the two look-alikes of the valid name keeps exactly that one.
     const auto keep = [](const imagelist::ImageEntry& e) {

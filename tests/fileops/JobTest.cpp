@@ -203,6 +203,36 @@ TEST(FileJobs, ByteProgressReachesTheTotal)
     EXPECT_EQ(job->Progress().FilesDone, 2);
 }
 
+// A copy's name must be on the disk by the time the job reports, not before the next file: the
+// target folder is synced once, after the last file (a round trip less per file on a share).
+TEST(FileJobs, ACopyJobSyncsItsTargetFolderOnceAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + QStringLiteral("/");
+    std::vector<ImageEntry> images;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        Write(src + QString::fromUtf8(name), QByteArray(name));
+        images.push_back(ImageEntry{src, QString::fromUtf8(name), true});
+    }
+    ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("t")));
+    std::vector<QString> steps;
+    imagelist::DiskSteps counted = imagelist::RealDiskSteps();
+    counted.SyncData = [&steps, sync = counted.SyncData](QFileDevice& file) {
+        steps.push_back(QStringLiteral("data"));
+        return sync(file);
+    };
+    counted.SyncFolder = [&steps, sync = counted.SyncFolder](const QString& folder) {
+        steps.push_back(QStringLiteral("folder ") + folder);
+        return sync(folder);
+    };
+    FileJob job(3, 0);
+    fileops::RunTransfer(job, images, src + QStringLiteral("t/"), false, fileops::RealJobTransferHooks(job, counted));
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("data"), QStringLiteral("data"), QStringLiteral("data"),
+                                           QStringLiteral("folder ") + src + QStringLiteral("t")}));
+    EXPECT_EQ(fileops::CountRecords(job.Records()).Done, 3);
+    EXPECT_TRUE(QFile::exists(src + QStringLiteral("t/c.jpg")));
+}
+
 TEST(FileJobs, DeleteStopsBeforeTheNextFileOnceCancelled)
 {
     std::vector<ImageEntry> images{{QStringLiteral("/x/"), QStringLiteral("a.jpg"), true},

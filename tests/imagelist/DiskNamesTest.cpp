@@ -24,14 +24,6 @@ using imagelist::NameToDisk;
 
 namespace {
 
-QByteArray ReadBytes(const QByteArray& path)
-{
-    QFile file;
-    if (!imagelist::OpenRegularFile(NameFromDisk(path), file))
-        return "<none>";
-    return file.readAll();
-}
-
 bool ExistsBytes(const QByteArray& path)
 {
     struct stat info {};
@@ -121,7 +113,7 @@ TEST(DiskNames, EachOfThreeLookAlikeNamesReachesItsOwnFile)
     ASSERT_EQ(NameToDisk(entries[2].Name), trio.Names[2]);
     for (const ImageEntry& entry : entries) {
         SCOPED_TRACE(imagelist::ShownName(entry.Name).toStdString());
-        EXPECT_EQ(ReadBytes(NameToDisk(entry.FullPath())), NameToDisk(entry.Name));
+        EXPECT_EQ(testsupport::ReadBytes(NameToDisk(entry.FullPath())), NameToDisk(entry.Name));
         EXPECT_TRUE(imagelist::IsFileOnDisk(entry.FullPath()));
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -146,7 +138,7 @@ TEST(DiskNames, AFolderWithSuchAByteOpensAsTheFolderItIs)
     EXPECT_EQ(NameToDisk(location.Folder), inside + '/');
     const std::vector<ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(ReadBytes(NameToDisk(entries[0].FullPath())), "b");
+    EXPECT_EQ(testsupport::ReadBytes(NameToDisk(entries[0].FullPath())), "b");
 
     // A file of that folder starts the list at itself.
     const imagelist::Location file = imagelist::ResolveLocation(NameFromDisk(inside + "/b\xe4.jpg"));

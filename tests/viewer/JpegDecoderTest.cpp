@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -547,6 +549,57 @@ TEST(JpegBands, CancelledBandedRenderStopsEveryBand)
             viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, screen, bands, nullptr, &cancel);
         EXPECT_TRUE(result.Cancelled);
         EXPECT_FALSE(result.Decoded);
+    }
+}
+
+// Bands are for cores nothing else needs. A render started while another runs takes only the
+// cores left free; a band whose thread must share its core with busy programs leaves its rows
+// to the band above. The picture is the same either way.
+TEST(JpegBands, BandsBackOffWhenTheCoresAreBusy)
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(1600, 1200));
+    QImage one(400, 300, QImage::Format_RGB32);
+    ASSERT_TRUE(viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, one, {1, {}}).Decoded);
+    const auto sameAsOneDecoder = [&](const viewer::BandOptions& bands) {
+        QImage split(400, 300, QImage::Format_RGB32);
+        const viewer::RenderResult result = viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, split, bands);
+        EXPECT_TRUE(result.Decoded);
+        EXPECT_TRUE(split == one);
+        return result.Bands;
+    };
+    {
+        SCOPED_TRACE("another render runs");
+        std::atomic<bool> stop{false};
+        std::atomic<int> rendered{0};
+        std::thread other([&] {
+            QImage screen(400, 300, QImage::Format_RGB32);
+            while (!stop) {
+                (void)viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, screen);
+                ++rendered;
+            }
+        });
+        while (rendered == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 3; ++i)  // the cores left, whatever the bands measure
+            EXPECT_LE(sameAsOneDecoder({0, {}, false}), std::max(1, cores - 1));
+        stop = true;
+        other.join();
+    }
+    {
+        SCOPED_TRACE("busy loops on every core");
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> spinners;
+        for (int i = 0; i < cores; ++i)
+            spinners.emplace_back([&stop] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        for (int i = 0; i < 3; ++i)
+            (void)sameAsOneDecoder({2, {}});
+        stop = true;
+        for (std::thread& spinner : spinners)
+            spinner.join();
     }
 }
 

@@ -3,15 +3,28 @@
 #include "search/HandOver.h"
 #include "search/Walk.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
-TSearchThread::TSearchThread(QObject* context, TSearchView* view) : Context(context), View(view) {}
+void TSearchLink::Abandon()
+{
+    View = nullptr;
+    const std::lock_guard lock(Lock);
+    Abandoned = true;
+    StepRun.notify_all();
+}
+
+TSearchThread::TSearchThread(std::shared_ptr<TSearchLink> link)
+    : ListFolder([](const QString& path) { return search::ListFolderOnDisk(path); }), Link(std::move(link))
+{
+}
 
 void TSearchThread::Execute()
 {
     search::WalkHooks hooks;
     hooks.FolderExists = search::FolderExistsOnDisk;
-    hooks.ListFolder = [](const QString& path) { return search::ListFolderOnDisk(path); };
+    hooks.ListFolder = ListFolder;
     hooks.FolderEntered = [this](const QString& path) {
         CurrentText = path;
         FolderWaiting = true;
@@ -37,21 +50,52 @@ void TSearchThread::Execute()
         HandOver(false);
     FilesFound = result.FilesFound;
     FoldersSearched = result.FoldersSearched;
-    Synchronize(result.Completed ? &TSearchThread::ReportFinished : &TSearchThread::ReportAborted);
+    if (result.Completed) {
+        // "12 Ordner durchsucht; 3 Datei(en) gefunden"
+        Post(
+            [info = QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound)](
+                TSearchView& view) { view.SearchEnded(info, QStringLiteral("Neu &suchen")); },
+            true);
+    } else {
+        Post(
+            [](TSearchView& view) {
+                view.SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
+            },
+            true);
+    }
 }
 
-void TSearchThread::Synchronize(void (TSearchThread::*step)())
+void TSearchThread::Post(std::function<void(TSearchView&)> step, bool wait)
 {
+    std::unique_lock lock(Link->Lock);
+    // Posted under the lock: once the window let go, no step reaches the GUI thread, which
+    // may be tearing the application down.
+    if (Link->Abandoned)
+        return;
+    const quint64 ticket = ++Link->StepsPosted;
+    // The steps go to the application object, which outlives every window: the step itself
+    // finds out whether its window still listens. They run in the order they were posted.
     QMetaObject::invokeMethod(
-        Context, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
+        QCoreApplication::instance(),
+        [link = Link, step = std::move(step), ticket] {
+            if (link->View)
+                step(*link->View);
+            const std::lock_guard done(link->Lock);
+            link->StepsRun = ticket;
+            link->StepRun.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (wait)
+        Link->StepRun.wait(lock, [this, ticket] { return Link->Abandoned || Link->StepsRun >= ticket; });
 }
 
 void TSearchThread::HandOverIfDue()
 {
     if (!SinceHandOver.isValid())
         SinceHandOver.start();
-    const search::HandOver due = search::HandOverDue(HandedOver, FolderWaiting || !FoundRows.isEmpty(),
-                                                     int(FoundRows.size()), SinceHandOver.elapsed(), BatchPending);
+    const search::HandOver due =
+        search::HandOverDue(HandedOver, FolderWaiting || !FoundRows.isEmpty(), int(FoundRows.size()),
+                            SinceHandOver.elapsed(), Link->BatchPending);
     if (due != search::HandOver::NotYet)
         HandOver(due == search::HandOver::PostAndWait);
 }
@@ -63,41 +107,15 @@ void TSearchThread::HandOver(bool wait)
     const QStringList rows = std::exchange(FoundRows, {});
     FolderWaiting = false;
     HandedOver = true;
-    BatchPending = true;
-    // Steps to the form run in the order they were handed over, so the final report comes
-    // after this batch; the thread object lives until then.
-    QMetaObject::invokeMethod(
-        Context,
-        [this, folder, rows] {
+    Link->BatchPending = true;
+    Post(
+        [folder, rows, link = Link](TSearchView& view) {
             if (!folder.isEmpty())
-                ShowFolder(folder);
+                view.ShowSearchFolder(folder);
             if (!rows.isEmpty())
-                AddResult(rows);
-            BatchPending = false;
+                view.AddSearchResults(rows);
+            link->BatchPending = false;
         },
-        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        wait);
     SinceHandOver.restart();
-}
-
-void TSearchThread::ShowFolder(const QString& folder)
-{
-    View->ShowSearchFolder(folder);
-}
-
-void TSearchThread::AddResult(const QStringList& rows)
-{
-    View->AddSearchResults(rows);
-}
-
-void TSearchThread::ReportFinished()
-{
-    // "12 Ordner durchsucht; 3 Datei(en) gefunden"
-    View->SearchEnded(
-        QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound),
-        QStringLiteral("Neu &suchen"));
-}
-
-void TSearchThread::ReportAborted()
-{
-    View->SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
 }

@@ -56,6 +56,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent,
         this);
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
     LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+    FolderCheck = std::make_unique<viewer::THandBack<bool>>(this);
     BuildMenu();
     FormCreate(location);
 }
@@ -723,16 +724,15 @@ void TMainForm::MSelSaveClick()
         SaveListDlg->setNameFilters({QStringLiteral("Bilderlisten (*.il)")});
         SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
     }
-    const QStringList chosenBefore = SaveListDlg->selectedFiles();
     if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
         && !List.At(List.CurrentIndex()).Folder.isEmpty())
         SaveListDlg->setDirectory(imagelist::PathForQt(List.At(List.CurrentIndex()).Folder));
     // A path chosen earlier in this run decides the folder the dialog opens in.
-    if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute()
-        && !QFileInfo(chosenBefore.first()).isDir())
-        SaveListDlg->selectFile(chosenBefore.first());
+    if (!SavedListPath.isEmpty())
+        SaveListDlg->selectFile(SavedListPath);
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
+    SavedListPath = SaveListDlg->selectedFiles().first();
     const std::optional<QString> path = imagelist::PathFromQt(SaveListDlg->selectedFiles().first());
     if (!path) {
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));

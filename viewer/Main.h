@@ -238,8 +238,14 @@ private:
     std::optional<TListedLocation> StartReadingLocation(const QString& path,
                                                         const std::optional<QString>& workingFolder, int waitMs);
     void ListArrived(TListedLocation listed);
+    // The target folder becomes `folder`, which was found to exist.
+    void TargetFolderChosen(const QString& folder);
 
     std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
+    // Whether a folder picked as the target exists, asked on a worker.
+    std::unique_ptr<viewer::THandBack<bool>> FolderCheck;
+    // The path the list was saved to last in this run; the save dialog starts there.
+    QString SavedListPath;
     bool ListPending = false;
     viewer::TPictureQueue* Pictures = nullptr;  // decides which picture renders when
     int StepDirection = +1;                     // the direction of the last step: where the user is heading

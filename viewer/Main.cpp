@@ -9,6 +9,7 @@
 #include "viewer/PictureQueue.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
+#include "widgets/FolderPicker.h"
 #include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
@@ -325,8 +326,22 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
 
 void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder)
 {
-    if (std::optional<TListedLocation> listed = StartReadingLocation(path, workingFolder, WaitForListMs))
-        ListArrived(std::move(*listed));
+    // Read as a file job: a folder or list on a share that takes long gets the progress
+    // window, whose Abbrechen (Esc) leaves the list and the picture as they were.
+    const auto listed = std::make_shared<std::optional<TListedLocation>>();
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    fileops::StartDetached(job, [listed, path, workingFolder](fileops::FileJob& j) {
+        j.StartFile(imagelist::SplitFolderAndName(path).Name);
+        if (workingFolder)
+            imagelist::ChangeWorkingFolder(*workingFolder);
+        *listed = ReadLocation(path);
+    });
+    const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
+    if (end == fileops::JobEnd::Abandoned || job->Cancelled() || !*listed)
+        return;
+    // A read of the start location still on its way must not replace this one later.
+    LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+    ListArrived(std::move(**listed));
 }
 
 void TMainForm::ListArrived(TListedLocation listed)
@@ -659,6 +674,7 @@ void TMainForm::MReOpenClick()
                                     QStringLiteral("JPEG-Dateien (*.jpg) (*.jpg)"),
                                     QStringLiteral("Bilderliste (*.il) (*.il)"), QStringLiteral("Alle Dateien (*)")});
         OpenDialog->setDefaultSuffix(QStringLiteral("jpg"));
+        widgets::TypesByNameOnly(*OpenDialog);
     }
     OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
     if (!List.IsEmpty()) {
@@ -723,6 +739,7 @@ void TMainForm::MSelSaveClick()
         SaveListDlg->setFileMode(QFileDialog::AnyFile);
         SaveListDlg->setNameFilters({QStringLiteral("Bilderlisten (*.il)")});
         SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
+        widgets::TypesByNameOnly(*SaveListDlg);
     }
     if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
         && !List.At(List.CurrentIndex()).Folder.isEmpty())

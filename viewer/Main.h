@@ -118,8 +118,8 @@ public:
     // Makes a location's images the list; does not display anything.
     void InstallLocation(TListedLocation listed);
     // Reads a location on a worker, after changing the working folder to `workingFolder`,
-    // and shows its first picture once the list arrives; the window keeps what it shows
-    // meanwhile.
+    // and shows its first picture once the list arrives. A read that takes long shows the
+    // progress window; Abbrechen there keeps the list and the picture on screen.
     void ShowLocation(const QString& path, const std::optional<QString>& workingFolder);
     // True while a location is being read.
     [[nodiscard]] bool ListLoading() const { return ListPending; }

@@ -85,6 +85,7 @@ class ExifViewTest : public QObject {
 private slots:
     void FillsLabelsAndListForTheCurrentFile();
     void LayoutGrowsWithTheFont();
+    void FollowsTheListWhenItsFileLeavesIt();
 };
 
 void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
@@ -174,6 +175,31 @@ void ExifViewTest::LayoutGrowsWithTheFont()
             QCOMPARE(form.LCamera->pos(), QPoint(28, 14));
         }
     }
+}
+
+// The file shown goes from the list without a render (erased from the list, a new list): the
+// window shows the entry the main window now has as current.
+void ExifViewTest::FollowsTheListWhenItsFileLeavesIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(testsupport::WriteFile(dir.filePath(QStringLiteral("a.jpg")), PhotoWithExif()));
+    QVERIFY(testsupport::WriteFile(dir.filePath(QStringLiteral("b.jpg")), testsupport::MakeSolidJpeg(8, 8, Qt::red)));
+    const Windows windows = CreateWindows(dir.path());
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TMainForm& main = *windows.Main;
+    TEXIFForm& form = *windows.EXIF;
+    form.show();
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("a.jpg: 24.12.2004 18:30:05"));
+
+    main.EraseEntry(0);
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("b.jpg: Keine EXIF-Informationen verfügbar"));
+    QCOMPARE(form.Info->count(), 0);
+    // A list change that keeps the file changes nothing.
+    main.ReplaceList({{dir.path() + u'/', QStringLiteral("a.jpg"), false}, main.ImageList().At(0)}, 0);
+    QCOMPARE(form.LDateTime->text(), QStringLiteral("b.jpg: Keine EXIF-Informationen verfügbar"));
+    main.ReplaceList({}, 0);
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("Keine Datei"));
 }
 
 QTEST_MAIN(ExifViewTest)

@@ -7,6 +7,7 @@
 
 #include "support/TestJpeg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -145,15 +146,18 @@ void ExifViewTest::LayoutGrowsWithTheFont()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const Windows windows = CreateWindows(dir.path());
-    const std::unique_ptr<TMainForm> owner = windows.Owner();
-    TMainForm& main = *windows.Main;
     for (int pixels : {11, 12, 13, 16, 22}) {
         QFont font(QStringLiteral("Sans Serif"));
         font.setStyleHint(QFont::SansSerif);
         font.setPixelSize(pixels);
-        main.setFont(font);
-        TEXIFForm form(&main, &main);
+        // The main window takes the menu's font, and the EXIF window the main window's.
+        const QFont saved = QApplication::font("QMenu");
+        QApplication::setFont(font, "QMenu");
+        const Windows windows = CreateWindows(dir.path());
+        QApplication::setFont(saved, "QMenu");
+        const std::unique_ptr<TMainForm> owner = windows.Owner();
+        QCOMPARE(windows.Main->font().pixelSize(), pixels);
+        TEXIFForm& form = *windows.EXIF;
         const int lineHeight = QFontMetrics(form.font()).height();
         const double scale = form.LayoutScale;
         QVERIFY(scale >= std::max(1.0, lineHeight / 13.0));

@@ -17,10 +17,7 @@ public:
     [[nodiscard]] QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
     [[nodiscard]] QIcon icon(const QFileInfo& info) const override
     {
-        if (info.isDir())
-            return QFileIconProvider::icon(Folder);
-        const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-        return QIcon::fromTheme(mime.iconName(), QFileIconProvider::icon(File));
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
     }
     [[nodiscard]] QString type(const QFileInfo& info) const override
     {

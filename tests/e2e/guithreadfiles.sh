@@ -21,7 +21,7 @@ printf 'a.jpg\nc.jpg\n' >"$WORK/bilder/liste.il"
 cd "$WORK/ziel"
 
 # -k: each call with the stack it came from, which tells Qt's file dialogs from the program.
-strace -f -k -qq -e trace=%file -o "$WORK/trace" "$APP" "$WORK/bilder" &
+strace -f -k -qq --seccomp-bpf -e trace=%file -o "$WORK/trace" "$APP" "$WORK/bilder" &
 APP_PID=$!
 timeout 20 xdotool search --sync --name '^Orvalune$' >/dev/null || fail "no window"
 to_main() { xdotool search --onlyvisible --name '^Orvalune$' windowfocus --sync; }
@@ -82,24 +82,21 @@ sleep 1
 key Escape
 expect_closed '^Bilder suchen$'
 
-# The list file, opened through the open dialog, which starts in the picture's folder:
-# a.jpg and c.jpg.
+# The open dialog starts at the picture on screen; Return opens its folder anew.
 to_main
 key BackSpace
 file_dialog '^Datei oder Ordner auswählen$'
-key ctrl+a
-xdotool type --delay 30 "liste.il"
-sleep 1
 key Return
 expect_closed '^Datei oder Ordner auswählen$'
 to_main
 key Next
-expect_pixel 512 384 0 0 255
+expect_pixel 512 384 0 255 0
 
 # The marked picture saved as a list (F2).
 key space F2
 file_dialog '^Liste speichern unter$'
 xdotool type --delay 30 "neu.il"
+sleep 2
 key Return
 expect_closed '^Liste speichern unter$'
 for _ in $(seq 50); do

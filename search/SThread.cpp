@@ -50,19 +50,12 @@ void TSearchThread::Execute()
         HandOver(false);
     FilesFound = result.FilesFound;
     FoldersSearched = result.FoldersSearched;
-    if (result.Completed) {
-        // "12 Ordner durchsucht; 3 Datei(en) gefunden"
-        Post(
-            [info = QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound)](
-                TSearchView& view) { view.SearchEnded(info, QStringLiteral("Neu &suchen")); },
-            true);
-    } else {
-        Post(
-            [](TSearchView& view) {
-                view.SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
-            },
-            true);
-    }
+    if (result.Completed)
+        Post([folders = FoldersSearched,
+              files = FilesFound](TSearchView& view) { ReportFinished(view, folders, files); },
+             true);
+    else
+        Post(&TSearchThread::ReportAborted, true);
 }
 
 void TSearchThread::Post(std::function<void(TSearchView&)> step, bool wait)
@@ -111,11 +104,33 @@ void TSearchThread::HandOver(bool wait)
     Post(
         [folder, rows, link = Link](TSearchView& view) {
             if (!folder.isEmpty())
-                view.ShowSearchFolder(folder);
+                ShowFolder(view, folder);
             if (!rows.isEmpty())
-                view.AddSearchResults(rows);
+                AddResult(view, rows);
             link->BatchPending = false;
         },
         wait);
     SinceHandOver.restart();
+}
+
+void TSearchThread::ShowFolder(TSearchView& view, const QString& folder)
+{
+    view.ShowSearchFolder(folder);
+}
+
+void TSearchThread::AddResult(TSearchView& view, const QStringList& rows)
+{
+    view.AddSearchResults(rows);
+}
+
+void TSearchThread::ReportFinished(TSearchView& view, int foldersSearched, int filesFound)
+{
+    // "12 Ordner durchsucht; 3 Datei(en) gefunden"
+    view.SearchEnded(QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(foldersSearched).arg(filesFound),
+                     QStringLiteral("Neu &suchen"));
+}
+
+void TSearchThread::ReportAborted(TSearchView& view)
+{
+    view.SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
 }

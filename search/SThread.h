@@ -85,6 +85,12 @@ private:
     void HandOverIfDue();
     void HandOver(bool wait);
 
+    // The steps; they run on the GUI thread, on the window the link still names.
+    static void ShowFolder(TSearchView& view, const QString& folder);
+    static void AddResult(TSearchView& view, const QStringList& rows);
+    static void ReportFinished(TSearchView& view, int foldersSearched, int filesFound);
+    static void ReportAborted(TSearchView& view);
+
     std::shared_ptr<TSearchLink> Link;
     bool FolderWaiting = false;  // a folder was entered since the last hand-over
     bool HandedOver = false;

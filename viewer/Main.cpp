@@ -324,17 +324,23 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
     return listed;
 }
 
-void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder)
+void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder, bool namesFromQt)
 {
     // Read as a file job: a folder or list on a share that takes long gets the progress
     // window, whose Abbrechen (Esc) leaves the list and the picture as they were.
     const auto listed = std::make_shared<std::optional<TListedLocation>>();
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    fileops::StartDetached(job, [listed, path, workingFolder](fileops::FileJob& j) {
+    fileops::StartDetached(job, [listed, path, workingFolder, namesFromQt](fileops::FileJob& j) {
         j.StartFile(imagelist::SplitFolderAndName(path).Name);
-        if (workingFolder)
-            imagelist::ChangeWorkingFolder(*workingFolder);
-        *listed = ReadLocation(path);
+        // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
+        const std::optional<QString> location = namesFromQt ? imagelist::PathFromQt(path) : path;
+        if (!location)
+            return;
+        const std::optional<QString> working =
+            namesFromQt && workingFolder ? imagelist::PathFromQt(*workingFolder) : workingFolder;
+        if (working)
+            imagelist::ChangeWorkingFolder(*working);
+        *listed = ReadLocation(namesFromQt ? imagelist::ToHostPath(*location) : *location);
     });
     const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
     if (end == fileops::JobEnd::Abandoned || job->Cancelled() || !*listed)
@@ -688,12 +694,8 @@ void TMainForm::MReOpenClick()
     const bool chosen = ExecModal(*OpenDialog) == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
     if (!chosen)
         return;
-    // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
-    const std::optional<QString> path = imagelist::PathFromQt(OpenDialog->selectedFiles().first());
-    if (!path)
-        return;
     // The working folder follows the dialog, as the fall-back folder for names that do not exist.
-    ShowLocation(imagelist::ToHostPath(*path), imagelist::PathFromQt(OpenDialog->directory().absolutePath()));
+    ShowLocation(OpenDialog->selectedFiles().first(), OpenDialog->directory().absolutePath(), true);
 }
 
 void TMainForm::MSearchClick()
@@ -750,17 +752,15 @@ void TMainForm::MSelSaveClick()
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
     SavedListPath = SaveListDlg->selectedFiles().first();
-    const std::optional<QString> path = imagelist::PathFromQt(SaveListDlg->selectedFiles().first());
-    if (!path) {
-        ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
-        return;
-    }
     // Written on a worker. Abbrechen before the new list takes the name leaves the old file
     // as it was; a worker stuck on a dead share is left behind and the save counts as failed.
+    // A path Qt cannot tell from a look-alike name writes nothing.
     const auto written = std::make_shared<imagelist::ListWriteResult>();
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    fileops::StartDetached(job, [written, listPath = imagelist::ToHostPath(*path), images = List.Entries()](
-                                    fileops::FileJob& j) { *written = fileops::SaveListJob(j, listPath, images); });
+    fileops::StartDetached(job, [written, chosen = SavedListPath, images = List.Entries()](fileops::FileJob& j) {
+        if (const std::optional<QString> listPath = imagelist::PathFromQt(chosen))
+            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images);
+    });
     if (fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {}) == fileops::JobEnd::Abandoned
         || !*written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));

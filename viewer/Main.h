@@ -119,8 +119,10 @@ public:
     void InstallLocation(TListedLocation listed);
     // Reads a location on a worker, after changing the working folder to `workingFolder`,
     // and shows its first picture once the list arrives. A read that takes long shows the
-    // progress window; Abbrechen there keeps the list and the picture on screen.
-    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder);
+    // progress window; Abbrechen there keeps the list and the picture on screen. With
+    // `namesFromQt` both paths are as Qt's file dialog gave them, and are turned back into
+    // the names on the disk on the worker as well.
+    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder, bool namesFromQt = false);
     // True while a location is being read.
     [[nodiscard]] bool ListLoading() const { return ListPending; }
     void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;

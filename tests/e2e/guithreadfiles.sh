@@ -9,6 +9,7 @@ TMPDIR=$(mktemp -d)
 export TMPDIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/messages.bash"
+window_visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 trap 'cleanup; rmdir "$TMPDIR" 2>/dev/null || true' EXIT
 start_x
 mkdir -p "$WORK/bilder" "$WORK/ziel"
@@ -57,8 +58,9 @@ sleep 0.5
 xdotool mousemove --window "$preview" 20 20 click 1
 expect_closed '/ziel/a\.jpg$'
 answer_dialog '^a\.jpg$' Return
-for _ in $(seq 50); do
-    (($(ls "$WORK/ziel" | wc -l) >= 2)) && break
+# The job takes every key until it is over, which its message at the bottom tells.
+for _ in $(seq 100); do
+    (($(message_pixels) >= 20)) && break
     sleep 0.2
 done
 (($(ls "$WORK/ziel" | wc -l) >= 2)) || fail "no copy under a new name: $(ls "$WORK/ziel")"
@@ -79,7 +81,12 @@ key Tab
 focus_dialog '^Bilder suchen$'
 key alt+s
 sleep 1
-key Escape
+# Esc while the search still runs stops it; once it is over, Esc closes the window.
+for _ in $(seq 5); do
+    key Escape
+    sleep 2
+    window_visible '^Bilder suchen$' || break
+done
 expect_closed '^Bilder suchen$'
 
 # The open dialog starts at the picture on screen; Return opens its folder anew.
@@ -88,6 +95,13 @@ key BackSpace
 file_dialog '^Datei oder Ordner auswählen$'
 key Return
 expect_closed '^Datei oder Ordner auswählen$'
+# Keys wait until the folder is read (under strace that takes a while): the new list's
+# picture takes F7's message away.
+for _ in $(seq 150); do
+    (($(message_pixels) == 0)) && break
+    sleep 0.2
+done
+(($(message_pixels) == 0)) || fail "the folder was not opened anew"
 to_main
 key Next
 expect_pixel 512 384 0 255 0
@@ -105,7 +119,17 @@ for _ in $(seq 50); do
 done
 [[ -s "$WORK/bilder/neu.il" ]] || fail "the list was not saved"
 
+# The save's job may still be ending (under strace its last calls take a while) and takes
+# every key meanwhile, Esc as its Abbrechen: a step that shows c.jpg says it is over.
 to_main
+for _ in $(seq 10); do
+    key Next
+    for _ in $(seq 10); do
+        [[ $("$TOOL" pixel 512 384) == "0 0 255" ]] && break 2
+        sleep 0.3
+    done
+done
+expect_pixel 512 384 0 0 255
 key Escape
 expect_exit
 main=$(awk 'NR == 1 { print $1 }' "$WORK/trace")

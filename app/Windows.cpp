@@ -38,5 +38,7 @@ Windows CreateWindows(const QString& location)
     QObject::connect(images, &imagelist::TImageList::MarksChanged, w.List, &TListForm::RepaintList);
     QObject::connect(w.Main, &TMainForm::PathDisplayChanged, w.List, &TListForm::RepaintList);
     QObject::connect(w.Main, &TMainForm::RenderedFileChanged, w.EXIF, &TEXIFForm::UpdateInfo);
+    QObject::connect(images, &imagelist::TImageList::Replaced, w.EXIF, &TEXIFForm::ListChanged);
+    QObject::connect(images, &imagelist::TImageList::RowErased, w.EXIF, &TEXIFForm::ListChanged);
     return w;
 }

@@ -162,10 +162,28 @@ void TEXIFForm::showEvent(QShowEvent* event)
         PlaceInTheCorner();
     }
     if (InfoStale)
-        UpdateInfo();
+        ReadFileShown();
 }
 
 void TEXIFForm::UpdateInfo()
+{
+    FileShown = Host ? Host->RenderedFile() : QString();
+    ReadFileShown();
+}
+
+void TEXIFForm::ListChanged()
+{
+    if (!Host || FileShown.isEmpty())
+        return;
+    const imagelist::TImageList& list = Host->ImageList();
+    const std::vector<imagelist::ImageEntry>& entries = list.Entries();
+    if (std::any_of(entries.begin(), entries.end(), [this](const auto& e) { return e.FullPath() == FileShown; }))
+        return;
+    FileShown = list.IsEmpty() ? QString() : list.At(std::clamp(list.CurrentIndex(), 0, list.Count() - 1)).FullPath();
+    ReadFileShown();
+}
+
+void TEXIFForm::ReadFileShown()
 {
     if (!isVisible()) {
         InfoStale = true;
@@ -174,9 +192,8 @@ void TEXIFForm::UpdateInfo()
     InfoStale = false;
     // A local file is read long before this; one on a slow share comes when it is read.
     constexpr int WaitForFileMs = 8;
-    const QString file = Host ? Host->RenderedFile() : QString();
     std::optional<exif::ExifSummary> summary =
-        Reader->Run([file, hideUnknown = HideUnknown,
+        Reader->Run([file = FileShown, hideUnknown = HideUnknown,
                      sortTags = SortTags] { return exif::SummarizeExif(file, hideUnknown, sortTags); },
                     [this](const exif::ExifSummary& read) { ShowInfo(read); }, WaitForFileMs);
     if (summary)
@@ -241,13 +258,13 @@ void TEXIFForm::PopupPopup()
 void TEXIFForm::MHideUnknownTagsClick()
 {
     HideUnknown = !HideUnknown;
-    UpdateInfo();
+    ReadFileShown();
 }
 
 void TEXIFForm::MSortTagsClick()
 {
     SortTags = !SortTags;
-    UpdateInfo();
+    ReadFileShown();
 }
 
 bool TEXIFForm::FormKeyPress(const QString& text)

@@ -33,6 +33,10 @@ public:
     // render. The file is read on a worker, and only while the window is shown (a hidden one
     // reads it when it is shown): a file on a slow or dead share must not hold the keys.
     void UpdateInfo();
+    // The image list changed (replaced, a row erased). A file that is no longer in the list
+    // under the path the window shows (a move gave it a new place, another list came) gives
+    // way to the list's current entry, which the main window shows.
+    void ListChanged();
 
     // Draws one line of Info: the name at the left, the value behind the widest name.
     void InfoDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -76,7 +80,11 @@ private:
     // Puts what was read from a file into the labels and the list.
     void ShowInfo(const exif::ExifSummary& summary);
 
-    bool Placed = false;    // shown once: from then on the window stays where the user puts it
+    bool Placed = false;  // shown once: from then on the window stays where the user puts it
+    // Reads FileShown on a worker and shows what it holds; only while the window is shown.
+    void ReadFileShown();
+
+    QString FileShown;      // the file the window shows, or reads once shown
     bool InfoStale = true;  // the file changed while the window was hidden
     std::unique_ptr<viewer::THandBack<exif::ExifSummary>> Reader;
 

@@ -45,11 +45,11 @@ void FileJob::Record(const FileRecord& record)
     State.CurrentName.clear();
 }
 
-ConflictReply FileJob::Ask(int index, const QString& name)
+ConflictReply FileJob::Ask(const Question& question)
 {
     std::unique_lock guard(Lock);
     Reply.reset();
-    Asked = Question{index, name};
+    Asked = question;
     Changed.wait(guard, [this] { return Reply.has_value() || Cancelled(); });
     Asked.reset();
     if (!Reply)
@@ -145,7 +145,12 @@ void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const 
     };
     fileSystem.Copy = inFlight(fileSystem.Copy);
     fileSystem.Move = inFlight(fileSystem.Move);
-    fileSystem.AskOnConflict = [&job](int index, const QString& name) { return job.Ask(index, name); };
+    // The details are read here, on the worker: a share that never answers holds the job,
+    // which can be cancelled, and not the window.
+    fileSystem.AskOnConflict = [&job, &images, &targetFolder](int index, const QString& name) {
+        return job.Ask(
+            {index, name, FileInfoText(targetFolder + name), FileInfoText(images[size_t(index)].FullPath())});
+    };
     fileSystem.Cancelled = [&job] { return job.Cancelled(); };
     fileSystem.Finished = [&job, &targetFolder, move](int index, FileOutcome outcome, const QString& name) {
         FileRecord record{index, outcome, {}, {}};

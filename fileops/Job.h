@@ -49,9 +49,18 @@ public:
     bool AddBytes(qint64 bytes);
     void Record(const FileRecord& record);
     [[nodiscard]] bool Cancelled() const { return CancelFlag.load(); }
+    // A name conflict put to the window: the marked entry `Index` whose `Name` exists in
+    // the target folder, with the details the dialog shows of both files, read here on the
+    // worker ("(1.234 Bytes)").
+    struct Question {
+        int Index = -1;
+        QString Name;
+        QString DestInfo;
+        QString SourceInfo;
+    };
     // Puts a name conflict to the window and waits for the answer; Cancel when the job is
     // cancelled meanwhile.
-    ConflictReply Ask(int index, const QString& name);
+    ConflictReply Ask(const Question& question);
     void Finish();
 
     // ---- the window's side
@@ -61,10 +70,6 @@ public:
     bool WaitFinished(std::chrono::milliseconds timeout) const;
     [[nodiscard]] JobProgress Progress() const;
     [[nodiscard]] std::vector<FileRecord> Records() const;
-    struct Question {
-        int Index = -1;
-        QString Name;
-    };
     [[nodiscard]] std::optional<Question> PendingQuestion() const;
     void Answer(const ConflictReply& reply);
 
@@ -88,7 +93,8 @@ void StartDetached(const std::shared_ptr<FileJob>& job, std::function<void(FileJ
 [[nodiscard]] TransferResult CountRecords(const std::vector<FileRecord>& records);
 
 // The copy or move of the marked entries of `images` (the job's own copy) into targetFolder
-// as TransferMarked does it, every file recorded and the conflicts asked through the job.
+// as TransferMarked does it, every file recorded and the conflicts asked through the job,
+// each with the details of the file in the target folder and of the source.
 // `fileSystem` is RealTransferHooks() but for tests; its Copy and Move are wrapped so that the
 // job sees which file is in flight.
 void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const QString& targetFolder, bool move,

@@ -135,7 +135,7 @@ private:
 }  // namespace
 
 JobEnd FollowJob(QWidget* parent, FileJob& job, const QString& operation,
-                 const std::function<ConflictReply(int index, const QString& name)>& ask,
+                 const std::function<ConflictReply(const FileJob::Question& question)>& ask,
                  const std::function<void(TJobWindow&)>& shown)
 {
     // Most jobs on a local disk are over before anything could be seen.
@@ -168,7 +168,7 @@ JobEnd FollowJob(QWidget* parent, FileJob& job, const QString& operation,
         if (const std::optional<FileJob::Question> question = job.PendingQuestion()) {
             poll.stop();
             gate.Open = true;
-            const ConflictReply reply = ask(question->Index, question->Name);
+            const ConflictReply reply = ask(*question);
             gate.Open = false;
             job.Answer(reply);
             poll.start();

@@ -60,7 +60,7 @@ inline constexpr int AbandonAfterMs = 500;
 // through `ask` on this thread while the job waits. The other windows take no input meanwhile.
 // `shown`, when given, hears of the window once it is visible (for tests).
 JobEnd FollowJob(QWidget* parent, FileJob& job, const QString& operation,
-                 const std::function<ConflictReply(int index, const QString& name)>& ask,
+                 const std::function<ConflictReply(const FileJob::Question& question)>& ask,
                  const std::function<void(TJobWindow&)>& shown = {});
 
 }  // namespace fileops

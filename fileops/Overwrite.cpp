@@ -1,6 +1,5 @@
 #include "fileops/Overwrite.h"
 
-#include "fileops/FileSystem.h"
 #include "fileops/Preview.h"
 #include "imagelist/DiskNames.h"
 #include "viewer/ImageHost.h"
@@ -311,11 +310,11 @@ void TOverwriteForm::FormShow()
     const QString targetFolder = Host ? Host->CopyTarget() : QString();
     DestPath = targetFolder + FileName;
     LDestName->setText(imagelist::ShownName(DestPath));
-    LDestInfo->setText(fileops::FileInfoText(DestPath));
+    LDestInfo->setText(DestInfo);
     LDestInfo->adjustSize();
     const QString sourcePath = SourceFolder + (SourceName.isEmpty() ? FileName : SourceName);
     LSourceName->setText(imagelist::ShownName(sourcePath));
-    LSourceInfo->setText(fileops::FileInfoText(sourcePath));
+    LSourceInfo->setText(SourceInfo);
     LSourceInfo->adjustSize();
 }
 

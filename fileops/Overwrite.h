@@ -80,6 +80,10 @@ public:
     // The source file's own name, when FileName is another name that conflicts as well;
     // empty means FileName.
     QString SourceName;
+    // Set by the caller: what LDestInfo and LSourceInfo show of the two files, read away
+    // from the GUI thread ("(1.234 Bytes)").
+    QString DestInfo;
+    QString SourceInfo;
     // The target file shown in LDestName, and the name the edit field shows unless typed over.
     QString DestPath;
     QString NameBehindField;

@@ -2,6 +2,7 @@
 
 #include "fileops/PreviewPlacement.h"
 #include "imagelist/DiskNames.h"
+#include "viewer/HandBack.h"
 #include "viewer/JpegDecoder.h"
 #include "widgets/ToolWindow.h"
 
@@ -12,7 +13,8 @@
 #include <QScreen>
 
 TPreviewForm::TPreviewForm(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Reader(std::make_unique<viewer::THandBack<QImage>>(this))
 {
     widgets::TakeParentFont(*this);
     setBackgroundRole(QPalette::Button);
@@ -59,17 +61,37 @@ void TPreviewForm::keyPressEvent(QKeyEvent* e)
 
 void TPreviewForm::FormShow()
 {
-    PreviewImage = QImage();
+    setWindowTitle(imagelist::ShownName(PreviewPath));
     // Decoded afresh every time: the file may have changed since the last look.
-    PreviewImage = viewer::DecodeJpegFile(PreviewPath, viewer::DecodeMode::Fast);
-    if (PreviewImage.isNull())
-        PreviewImage = QImage(QStringLiteral(":/ORLOGO.png"));  // unreadable, damaged or too large
-    const QSize size = PreviewImage.isNull() ? QSize(100, 100) : PreviewImage.size();
+    std::optional<QImage> read =
+        Reader->Run([path = PreviewPath] { return viewer::DecodeJpegFile(path, viewer::DecodeMode::Fast); },
+                    [this](QImage late) {
+                        if (isVisible())
+                            TakeImage(late);
+                    },
+                    WaitForPreviewMs);
+    if (read) {
+        TakeImage(*read);
+    } else {
+        // Empty until the picture comes; the window can be closed meanwhile.
+        PreviewImage = QImage();
+        Place(QSize(100, 100));
+    }
+}
+
+void TPreviewForm::TakeImage(const QImage& image)
+{
+    PreviewImage = image.isNull() ? QImage(QStringLiteral(":/ORLOGO.png")) : image;  // unreadable, damaged or too large
+    Place(PreviewImage.isNull() ? QSize(100, 100) : PreviewImage.size());
+    update();
+}
+
+void TPreviewForm::Place(QSize size)
+{
     resize(size);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
     move(area.topLeft() + fileops::PreviewPlacement(size, area.size()));
-    setWindowTitle(imagelist::ShownName(PreviewPath));
 }
 
 void TPreviewForm::FormPaint()

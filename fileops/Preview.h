@@ -4,8 +4,17 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
+namespace viewer {
+template <typename Result>
+class THandBack;
+}
+
 // Shows one JPEG file at its natural size, unscaled; a click into it closes it. Opened
-// modally by the name-conflict dialog to show the file that would be replaced.
+// modally by the name-conflict dialog to show the file that would be replaced. The file is
+// read on a worker: one that takes longer than a local disk does comes into the window
+// once read.
 class TPreviewForm : public QDialog {
     Q_OBJECT
 
@@ -15,6 +24,8 @@ public:
 
     QImage PreviewImage;  // held only while the window is shown
     QString PreviewPath;  // set by the caller before showing
+    // How long showing waits for the read before the window comes empty.
+    static constexpr int WaitForPreviewMs = 300;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -29,6 +40,11 @@ private:
     void FormPaint();
     void FormClick();
     void FormHide();
+    // Shows the picture read (the logo for an unreadable file), at its size.
+    void TakeImage(const QImage& image);
+    // Sizes the window to `size` and puts it where the picture is best seen.
+    void Place(QSize size);
 
+    std::unique_ptr<viewer::THandBack<QImage>> Reader;
     bool Pressed = false;
 };

@@ -3,15 +3,28 @@
 #include "search/HandOver.h"
 #include "search/Walk.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
-TSearchThread::TSearchThread(QObject* context, TSearchView* view) : Context(context), View(view) {}
+void TSearchLink::Abandon()
+{
+    View = nullptr;
+    const std::lock_guard lock(Lock);
+    Abandoned = true;
+    StepRun.notify_all();
+}
+
+TSearchThread::TSearchThread(std::shared_ptr<TSearchLink> link)
+    : ListFolder([](const QString& path) { return search::ListFolderOnDisk(path); }), Link(std::move(link))
+{
+}
 
 void TSearchThread::Execute()
 {
     search::WalkHooks hooks;
     hooks.FolderExists = search::FolderExistsOnDisk;
-    hooks.ListFolder = [](const QString& path) { return search::ListFolderOnDisk(path); };
+    hooks.ListFolder = ListFolder;
     hooks.FolderEntered = [this](const QString& path) {
         CurrentText = path;
         FolderWaiting = true;
@@ -37,21 +50,45 @@ void TSearchThread::Execute()
         HandOver(false);
     FilesFound = result.FilesFound;
     FoldersSearched = result.FoldersSearched;
-    Synchronize(result.Completed ? &TSearchThread::ReportFinished : &TSearchThread::ReportAborted);
+    if (result.Completed)
+        Post([folders = FoldersSearched,
+              files = FilesFound](TSearchView& view) { ReportFinished(view, folders, files); },
+             true);
+    else
+        Post(&TSearchThread::ReportAborted, true);
 }
 
-void TSearchThread::Synchronize(void (TSearchThread::*step)())
+void TSearchThread::Post(std::function<void(TSearchView&)> step, bool wait)
 {
+    std::unique_lock lock(Link->Lock);
+    // Posted under the lock: once the window let go, no step reaches the GUI thread, which
+    // may be tearing the application down.
+    if (Link->Abandoned)
+        return;
+    const quint64 ticket = ++Link->StepsPosted;
+    // The steps go to the application object, which outlives every window: the step itself
+    // finds out whether its window still listens. They run in the order they were posted.
     QMetaObject::invokeMethod(
-        Context, [this, step] { (this->*step)(); }, Qt::BlockingQueuedConnection);
+        QCoreApplication::instance(),
+        [link = Link, step = std::move(step), ticket] {
+            if (link->View)
+                step(*link->View);
+            const std::lock_guard done(link->Lock);
+            link->StepsRun = ticket;
+            link->StepRun.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (wait)
+        Link->StepRun.wait(lock, [this, ticket] { return Link->Abandoned || Link->StepsRun >= ticket; });
 }
 
 void TSearchThread::HandOverIfDue()
 {
     if (!SinceHandOver.isValid())
         SinceHandOver.start();
-    const search::HandOver due = search::HandOverDue(HandedOver, FolderWaiting || !FoundRows.isEmpty(),
-                                                     int(FoundRows.size()), SinceHandOver.elapsed(), BatchPending);
+    const search::HandOver due =
+        search::HandOverDue(HandedOver, FolderWaiting || !FoundRows.isEmpty(), int(FoundRows.size()),
+                            SinceHandOver.elapsed(), Link->BatchPending);
     if (due != search::HandOver::NotYet)
         HandOver(due == search::HandOver::PostAndWait);
 }
@@ -63,41 +100,37 @@ void TSearchThread::HandOver(bool wait)
     const QStringList rows = std::exchange(FoundRows, {});
     FolderWaiting = false;
     HandedOver = true;
-    BatchPending = true;
-    // Steps to the form run in the order they were handed over, so the final report comes
-    // after this batch; the thread object lives until then.
-    QMetaObject::invokeMethod(
-        Context,
-        [this, folder, rows] {
+    Link->BatchPending = true;
+    Post(
+        [folder, rows, link = Link](TSearchView& view) {
             if (!folder.isEmpty())
-                ShowFolder(folder);
+                ShowFolder(view, folder);
             if (!rows.isEmpty())
-                AddResult(rows);
-            BatchPending = false;
+                AddResult(view, rows);
+            link->BatchPending = false;
         },
-        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        wait);
     SinceHandOver.restart();
 }
 
-void TSearchThread::ShowFolder(const QString& folder)
+void TSearchThread::ShowFolder(TSearchView& view, const QString& folder)
 {
-    View->ShowSearchFolder(folder);
+    view.ShowSearchFolder(folder);
 }
 
-void TSearchThread::AddResult(const QStringList& rows)
+void TSearchThread::AddResult(TSearchView& view, const QStringList& rows)
 {
-    View->AddSearchResults(rows);
+    view.AddSearchResults(rows);
 }
 
-void TSearchThread::ReportFinished()
+void TSearchThread::ReportFinished(TSearchView& view, int foldersSearched, int filesFound)
 {
     // "12 Ordner durchsucht; 3 Datei(en) gefunden"
-    View->SearchEnded(
-        QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(FoldersSearched).arg(FilesFound),
-        QStringLiteral("Neu &suchen"));
+    view.SearchEnded(QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(foldersSearched).arg(filesFound),
+                     QStringLiteral("Neu &suchen"));
 }
 
-void TSearchThread::ReportAborted()
+void TSearchThread::ReportAborted(TSearchView& view)
 {
-    View->SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
+    view.SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
 }

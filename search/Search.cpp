@@ -21,8 +21,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,7 +87,7 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     connect(BAccept, &QPushButton::clicked, this, &TSearchForm::BAcceptClick);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BBrowse, &QPushButton::clicked, this, &TSearchForm::BBrowseClick);
-    // The worker may be waiting for a step when the event loop ends for good.
+    // The event loop ends for good: a running search must not hold the program.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TSearchForm::EndSearchNow);
 
     FormCreate();
@@ -235,7 +237,7 @@ bool TSearchForm::FormKeyPress(int key)
     if (key != Qt::Key_Escape)
         return false;
     if (Searching)
-        SearchThread->requestInterruption();
+        StopSearch();
     else
         reject();
     return true;
@@ -244,7 +246,7 @@ bool TSearchForm::FormKeyPress(int key)
 void TSearchForm::BSearchClick()
 {
     if (Searching) {
-        SearchThread->requestInterruption();
+        StopSearch();
         return;
     }
     BSearch->setText(QStringLiteral("&Stop"));
@@ -252,7 +254,10 @@ void TSearchForm::BSearchClick()
     BCancel->setEnabled(false);
     FileList->clear();
 
-    auto* thread = new TSearchThread(this, this);
+    Link = std::make_shared<TSearchLink>(this);
+    auto* thread = new TSearchThread(Link);
+    if (ListFolder)
+        thread->ListFolder = ListFolder;
     thread->StartFolder = PathFieldFolder();
     thread->NamePattern = imagelist::AsciiUpper(EName->text());
     thread->AtStart = CPFirst->isChecked();
@@ -333,17 +338,38 @@ void TSearchForm::SearchEnded(const QString& info, const QString& searchCaption)
     BAccept->setEnabled(true);
     BCancel->setEnabled(true);
     Searching = false;
+    Link.reset();
+}
+
+void TSearchForm::StopSearch()
+{
+    if (!Searching)
+        return;
+    if (SearchThread)
+        SearchThread->requestInterruption();
+    QTimer::singleShot(AbandonSearchAfterMs, this, [this, link = Link] { AbandonSearch(link); });
+}
+
+void TSearchForm::AbandonSearch(const std::shared_ptr<TSearchLink>& link)
+{
+    // Only the search the stop was for, and only while its final report has not come.
+    if (!Searching || !link || link != Link)
+        return;
+    link->Abandon();
+    SearchThread = nullptr;
+    SearchEnded(QStringLiteral("Suchvorgang abgebrochen"), QStringLiteral("&Suchen"));
 }
 
 void TSearchForm::EndSearchNow()
 {
-    if (!SearchThread)
+    const QPointer<TSearchThread> thread = std::exchange(SearchThread, nullptr);
+    if (!Searching)
         return;
-    SearchThread->requestInterruption();
-    // The worker may sit in a step that no event loop will run any more: dropping the
-    // queued step releases it, and it sees the stop right after.
-    while (!SearchThread->wait(5))
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-    delete SearchThread.data();
+    if (thread)
+        thread->requestInterruption();
+    // The worker may sit in a folder that never answers: it ends on its own, or never, and
+    // none of its steps reaches this window any more.
+    Link->Abandon();
+    Link.reset();
     Searching = false;
 }

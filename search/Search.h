@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -54,6 +56,11 @@ public:
     // The running search; used for stop requests only while Searching is set. Guarded,
     // because the thread frees itself once it ends.
     QPointer<TSearchThread> SearchThread;
+    // The folder listing of the next search; empty for the file system (a test stands in).
+    std::function<std::vector<imagelist::FolderEntry>(const QString& path)> ListFolder;
+    // How long a stopped search may take to end before the window gives up on it: a walk
+    // stuck in a folder of a share that never answers cannot see the stop.
+    static constexpr int AbandonSearchAfterMs = 500;
 
     void BSearchClick();
     void BAcceptClick();
@@ -65,8 +72,11 @@ public:
     // separator, the name after it, both whole, unmarked.
     void FillEntries(std::vector<imagelist::ImageEntry>& entries) const;
 
-    // Stops a running search and waits for its thread to end, without letting any more of
-    // its steps run. For the end of the program, when no event loop will serve the steps.
+    // Asks the running search to stop; one that has not ended AbandonSearchAfterMs later is
+    // given up (SearchEnded as for a stop), and the window is free for the next search.
+    void StopSearch();
+    // Lets a running search go at once, without waiting for its thread and without letting
+    // any more of its steps run. For the end of the program and of the window.
     void EndSearchNow();
 
     // The search's reports.
@@ -100,7 +110,11 @@ private:
         QRect Design;
         int Anchors;
     };
+    // The window gives up on the search of `link` if it still runs.
+    void AbandonSearch(const std::shared_ptr<TSearchLink>& link);
+
     TImageHost* Host;
+    std::shared_ptr<TSearchLink> Link;  // the running search's, while Searching is set
     QString PathBehindField;
     std::vector<Anchored> Layout;  // design rectangles at LayoutScale
     QSize ScaledDesign;            // the designed client size at LayoutScale

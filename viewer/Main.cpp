@@ -10,6 +10,7 @@
 #include "viewer/ScreenLayout.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
+#include "widgets/FolderPicker.h"
 #include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
@@ -59,6 +60,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent,
         this);
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
     LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+    FolderCheck = std::make_unique<viewer::THandBack<bool>>(this);
     BuildMenu();
     FormCreate(location);
 }
@@ -358,10 +360,30 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
     return listed;
 }
 
-void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder)
+void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& workingFolder, bool namesFromQt)
 {
-    if (std::optional<TListedLocation> listed = StartReadingLocation(path, workingFolder, WaitForListMs))
-        ListArrived(std::move(*listed));
+    // Read as a file job: a folder or list on a share that takes long gets the progress
+    // window, whose Abbrechen (Esc) leaves the list and the picture as they were.
+    const auto listed = std::make_shared<std::optional<TListedLocation>>();
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    fileops::StartDetached(job, [listed, path, workingFolder, namesFromQt](fileops::FileJob& j) {
+        j.StartFile(imagelist::SplitFolderAndName(path).Name);
+        // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
+        const std::optional<QString> location = namesFromQt ? imagelist::PathFromQt(path) : path;
+        if (!location)
+            return;
+        const std::optional<QString> working =
+            namesFromQt && workingFolder ? imagelist::PathFromQt(*workingFolder) : workingFolder;
+        if (working)
+            imagelist::ChangeWorkingFolder(*working);
+        *listed = ReadLocation(namesFromQt ? imagelist::ToHostPath(*location) : *location);
+    });
+    const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
+    if (end == fileops::JobEnd::Abandoned || job->Cancelled() || !*listed)
+        return;
+    // A read of the start location still on its way must not replace this one later.
+    LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+    ListArrived(std::move(**listed));
 }
 
 void TMainForm::ListArrived(TListedLocation listed)
@@ -765,6 +787,7 @@ void TMainForm::MReOpenClick()
                                     QStringLiteral("JPEG-Dateien (*.jpg) (*.jpg)"),
                                     QStringLiteral("Bilderliste (*.il) (*.il)"), QStringLiteral("Alle Dateien (*)")});
         OpenDialog->setDefaultSuffix(QStringLiteral("jpg"));
+        widgets::TypesByNameOnly(*OpenDialog);
     }
     OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
     if (!List.IsEmpty()) {
@@ -778,12 +801,8 @@ void TMainForm::MReOpenClick()
     const bool chosen = ExecModal(*OpenDialog) == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
     if (!chosen)
         return;
-    // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
-    const std::optional<QString> path = imagelist::PathFromQt(OpenDialog->selectedFiles().first());
-    if (!path)
-        return;
     // The working folder follows the dialog, as the fall-back folder for names that do not exist.
-    ShowLocation(imagelist::ToHostPath(*path), imagelist::PathFromQt(OpenDialog->directory().absolutePath()));
+    ShowLocation(OpenDialog->selectedFiles().first(), OpenDialog->directory().absolutePath(), true);
 }
 
 void TMainForm::MSearchClick()
@@ -829,28 +848,26 @@ void TMainForm::MSelSaveClick()
         SaveListDlg->setFileMode(QFileDialog::AnyFile);
         SaveListDlg->setNameFilters({QStringLiteral("Bilderlisten (*.il)")});
         SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
+        widgets::TypesByNameOnly(*SaveListDlg);
     }
-    const QStringList chosenBefore = SaveListDlg->selectedFiles();
     if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
         && !List.At(List.CurrentIndex()).Folder.isEmpty())
         SaveListDlg->setDirectory(imagelist::PathForQt(List.At(List.CurrentIndex()).Folder));
     // A path chosen earlier in this run decides the folder the dialog opens in.
-    if (!chosenBefore.isEmpty() && QFileInfo(chosenBefore.first()).isAbsolute()
-        && !QFileInfo(chosenBefore.first()).isDir())
-        SaveListDlg->selectFile(chosenBefore.first());
+    if (!SavedListPath.isEmpty())
+        SaveListDlg->selectFile(SavedListPath);
     if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
         return;
-    const std::optional<QString> path = imagelist::PathFromQt(SaveListDlg->selectedFiles().first());
-    if (!path) {
-        ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
-        return;
-    }
+    SavedListPath = SaveListDlg->selectedFiles().first();
     // Written on a worker. Abbrechen before the new list takes the name leaves the old file
     // as it was; a worker stuck on a dead share is left behind and the save counts as failed.
+    // A path Qt cannot tell from a look-alike name writes nothing.
     const auto written = std::make_shared<imagelist::ListWriteResult>();
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    fileops::StartDetached(job, [written, listPath = imagelist::ToHostPath(*path), images = List.Entries()](
-                                    fileops::FileJob& j) { *written = fileops::SaveListJob(j, listPath, images); });
+    fileops::StartDetached(job, [written, chosen = SavedListPath, images = List.Entries()](fileops::FileJob& j) {
+        if (const std::optional<QString> listPath = imagelist::PathFromQt(chosen))
+            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images);
+    });
     if (fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {}) == fileops::JobEnd::Abandoned
         || !*written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));

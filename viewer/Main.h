@@ -124,9 +124,11 @@ public:
     // Makes a location's images the list; does not display anything.
     void InstallLocation(TListedLocation listed);
     // Reads a location on a worker, after changing the working folder to `workingFolder`,
-    // and shows its first picture once the list arrives; the window keeps what it shows
-    // meanwhile.
-    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder);
+    // and shows its first picture once the list arrives. A read that takes long shows the
+    // progress window; Abbrechen there keeps the list and the picture on screen. With
+    // `namesFromQt` both paths are as Qt's file dialog gave them, and are turned back into
+    // the names on the disk on the worker as well.
+    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder, bool namesFromQt = false);
     // True while a location is being read.
     [[nodiscard]] bool ListLoading() const { return ListPending; }
     void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
@@ -252,8 +254,14 @@ private:
     std::optional<TListedLocation> StartReadingLocation(const QString& path,
                                                         const std::optional<QString>& workingFolder, int waitMs);
     void ListArrived(TListedLocation listed);
+    // The target folder becomes `folder`, which was found to exist.
+    void TargetFolderChosen(const QString& folder);
 
     std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
+    // Whether a folder picked as the target exists, asked on a worker.
+    std::unique_ptr<viewer::THandBack<bool>> FolderCheck;
+    // The path the list was saved to last in this run; the save dialog starts there.
+    QString SavedListPath;
     bool ListPending = false;
     viewer::TPictureQueue* Pictures = nullptr;  // decides which picture renders when
     int StepDirection = +1;                     // the direction of the last step: where the user is heading

@@ -42,15 +42,18 @@ std::optional<QString> PickPath(QWidget* parent, const fileops::Prompts& prompts
 }
 
 fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwriteForm* dialog,
-                                     const QString& sourceFolder, const QString& sourceName, const QString& fileName)
+                                     const QString& sourceFolder, const QString& sourceName,
+                                     const fileops::FileJob::Question& question)
 {
     if (prompts.Conflict)
-        return prompts.Conflict(sourceFolder, sourceName, fileName);
+        return prompts.Conflict(sourceFolder, sourceName, question.Name);
     if (!dialog)
         return {fileops::ConflictAnswer::Skip, {}, false};  // never replace a file without asking
     dialog->SourceFolder = sourceFolder;
     dialog->SourceName = sourceName;
-    dialog->FileName = fileName;
+    dialog->FileName = question.Name;
+    dialog->DestInfo = question.DestInfo;
+    dialog->SourceInfo = question.SourceInfo;
     switch (OverwriteResult(ExecModal(*dialog))) {
     case OverwriteResult::Yes:
         return {fileops::ConflictAnswer::UseName, dialog->FileName, dialog->MOverwrite->isChecked()};
@@ -93,11 +96,11 @@ void TMainForm::TransferSelection(bool move)
         j.SetBytesTotal(fileops::MarkedBytes(images));
         fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j));
     });
-    const auto ask = [this](int index, const QString& name) {
+    const auto ask = [this](const fileops::FileJob::Question& question) {
         // The image in question stays on screen behind the dialog.
-        GoToImage(index);
-        const imagelist::ImageEntry& entry = List.At(index);
-        return AskOnConflict(Prompts, OverwriteWindow, entry.Folder, entry.Name, name);
+        GoToImage(question.Index);
+        const imagelist::ImageEntry& entry = List.At(question.Index);
+        return AskOnConflict(Prompts, OverwriteWindow, entry.Folder, entry.Name, question);
     };
     (void)fileops::FollowJob(this, *job, move ? QStringLiteral("Verschieben") : QStringLiteral("Kopieren"), ask);
     // What the worker recorded is what happened, also when it was abandoned in a file.
@@ -182,8 +185,21 @@ void TMainForm::MSetFolderClick()
         return;
     // Only the folder counts; whatever name was typed or picked is thrown away.
     const QString folder = imagelist::SplitFolderAndName(*path).Folder;
-    if (!imagelist::IsFolderOnDisk(folder))
-        return;
+    // Asked on a worker, as the folder may sit on a share that takes long or never answers:
+    // a later answer still makes it the target.
+    constexpr int WaitForFolderMs = 300;
+    const std::optional<bool> exists = FolderCheck->Run([folder] { return imagelist::IsFolderOnDisk(folder); },
+                                                        [this, folder](bool later) {
+                                                            if (later)
+                                                                TargetFolderChosen(folder);
+                                                        },
+                                                        WaitForFolderMs);
+    if (exists.value_or(false))
+        TargetFolderChosen(folder);
+}
+
+void TMainForm::TargetFolderChosen(const QString& folder)
+{
     TargetFolder = folder;
     StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(imagelist::ShownName(TargetFolder));
     RequestRepaint();

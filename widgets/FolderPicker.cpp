@@ -5,8 +5,36 @@
 #include "widgets/WindowKeys.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 
 namespace widgets {
+
+namespace {
+
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    [[nodiscard]] QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    [[nodiscard]] QIcon icon(const QFileInfo& info) const override
+    {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    [[nodiscard]] QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
+
+}  // namespace
+
+void TypesByNameOnly(QFileDialog& dialog)
+{
+    // One for the run: the dialogs keep a pointer to it.
+    static NameOnlyIconProvider provider;
+    dialog.setIconProvider(&provider);
+}
 
 QFileDialog* MakeFolderPicker(QWidget* parent)
 {
@@ -15,6 +43,7 @@ QFileDialog* MakeFolderPicker(QWidget* parent)
     picker->setAcceptMode(QFileDialog::AcceptSave);
     picker->setFileMode(QFileDialog::AnyFile);
     picker->setSizeGripEnabled(true);
+    TypesByNameOnly(*picker);
     return picker;
 }
 

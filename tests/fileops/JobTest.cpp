@@ -81,6 +81,10 @@ void Follow(FileJob& job, std::deque<Reply> replies, QStringList& asked)
         if (!question)
             continue;
         asked << QStringLiteral("%1:%2").arg(question->Index).arg(question->Name);
+        // The worker read the details the dialog shows: the old file in the target folder and
+        // the source, each 2.5 MiB.
+        EXPECT_EQ(question->DestInfo, QStringLiteral("(3 Bytes)"));
+        EXPECT_EQ(question->SourceInfo, QStringLiteral("(2.621.440 Bytes)"));
         ASSERT_FALSE(replies.empty()) << "an unexpected question";
         const Reply reply = replies.front();
         replies.pop_front();

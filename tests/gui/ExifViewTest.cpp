@@ -8,6 +8,7 @@
 
 #include "support/TestJpeg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -86,6 +87,7 @@ class ExifViewTest : public QObject {
 private slots:
     void FillsLabelsAndListForTheCurrentFile();
     void LayoutGrowsWithTheFont();
+    void FollowsTheListWhenItsFileLeavesIt();
 };
 
 void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
@@ -145,15 +147,18 @@ void ExifViewTest::LayoutGrowsWithTheFont()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const Windows windows = CreateWindows(dir.path());
-    const std::unique_ptr<TMainForm> owner = windows.Owner();
-    TMainForm& main = *windows.Main;
     for (int pixels : {11, 12, 13, 16, 22}) {
         QFont font(QStringLiteral("Sans Serif"));
         font.setStyleHint(QFont::SansSerif);
         font.setPixelSize(pixels);
-        main.setFont(font);
-        TEXIFForm form(&main, &main);
+        // The main window takes the menu's font, and the EXIF window the main window's.
+        const QFont saved = QApplication::font("QMenu");
+        QApplication::setFont(font, "QMenu");
+        const Windows windows = CreateWindows(dir.path());
+        QApplication::setFont(saved, "QMenu");
+        const std::unique_ptr<TMainForm> owner = windows.Owner();
+        QCOMPARE(windows.Main->font().pixelSize(), pixels);
+        TEXIFForm& form = *windows.EXIF;
         const int lineHeight = QFontMetrics(form.font()).height();
         const double scale = form.LayoutScale;
         QVERIFY(scale >= std::max(1.0, lineHeight / 13.0));
@@ -175,6 +180,31 @@ void ExifViewTest::LayoutGrowsWithTheFont()
             QCOMPARE(form.LCamera->pos(), QPoint(28, 14));
         }
     }
+}
+
+// The file shown goes from the list without a render (erased from the list, a new list): the
+// window shows the entry the main window now has as current.
+void ExifViewTest::FollowsTheListWhenItsFileLeavesIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(testsupport::WriteFile(dir.filePath(QStringLiteral("a.jpg")), PhotoWithExif()));
+    QVERIFY(testsupport::WriteFile(dir.filePath(QStringLiteral("b.jpg")), testsupport::MakeSolidJpeg(8, 8, Qt::red)));
+    const Windows windows = CreateWindows(dir.path());
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TMainForm& main = *windows.Main;
+    TEXIFForm& form = *windows.EXIF;
+    form.show();
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("a.jpg: 24.12.2004 18:30:05"));
+
+    main.EraseEntry(0);
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("b.jpg: Keine EXIF-Informationen verfügbar"));
+    QCOMPARE(form.Info->count(), 0);
+    // A list change that keeps the file changes nothing.
+    main.ReplaceList({{dir.path() + u'/', QStringLiteral("a.jpg"), false}, main.ImageList().At(0)}, 0);
+    QCOMPARE(form.LDateTime->text(), QStringLiteral("b.jpg: Keine EXIF-Informationen verfügbar"));
+    main.ReplaceList({}, 0);
+    QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("Keine Datei"));
 }
 
 int main(int argc, char** argv)

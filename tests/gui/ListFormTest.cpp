@@ -6,12 +6,13 @@
 #include "overview/RowText.h"
 #include "support/GuiTestMain.h"
 #include "support/TestJpeg.h"
-#include "viewer/ImageHost.h"
 #include "viewer/Main.h"
 #include "widgets/FormScale.h"
 #include "widgets/WindowFrame.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QListView>
@@ -22,16 +23,23 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
 // A folder of tiny JPEGs named as given, and the windows of the run opened on it.
 struct Viewer {
-    explicit Viewer(const QStringList& names)
+    // With `menuFont` set, the main window takes it as its font (from the menu's), and the
+    // overview the main window's.
+    explicit Viewer(const QStringList& names, const std::optional<QFont>& menuFont = std::nullopt)
     {
         for (const QString& name : names)
             testsupport::WriteFile(Dir.filePath(name), testsupport::MakeSolidJpeg(8, 8, Qt::blue));
+        const QFont saved = QApplication::font("QMenu");
+        if (menuFont)
+            QApplication::setFont(*menuFont, "QMenu");
         const Windows windows = CreateWindows(Dir.path());
+        QApplication::setFont(saved, "QMenu");
         Main = windows.Owner();
         List = windows.List;
         EXIF = windows.EXIF;
@@ -62,32 +70,6 @@ int Gap(const Viewer& viewer)
 {
     return widgets::Scaled(38, viewer.List->LayoutScale);
 }
-
-// A main window stand-in that records what the overview asks of it.
-struct RecordingHost : TImageHost {
-    RecordingHost()
-    {
-        Images.ReplaceList(
-            {{u"/p/"_qs, u"a.jpg"_qs, false}, {u"/p/"_qs, u"b.jpg"_qs, false}, {u"/p/"_qs, u"c.jpg"_qs, false}}, 2);
-    }
-    const imagelist::TImageList& ImageList() const override { return Images; }
-    QString RenderedFile() const override { return {}; }
-    bool ShowsFullPath() const override { return false; }
-    QString CopyTarget() const override { return {}; }
-    void GoToImage(int index) override { Asked.append(u"GoToImage %1"_qs.arg(index)); }
-    void MSelectClick() override { Asked.append(u"MSelectClick"_qs); }
-    void MFullPathClick() override { Asked.append(u"MFullPathClick"_qs); }
-    void EraseEntry(int index) override
-    {
-        Asked.append(u"EraseEntry %1"_qs.arg(index));
-        Images.Erase(index);
-    }
-    void ReplaceList(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"ReplaceList"_qs); }
-    void ReplaceListSorted(std::vector<imagelist::ImageEntry>, int) override { Asked.append(u"ReplaceListSorted"_qs); }
-
-    imagelist::TImageList Images;
-    QStringList Asked;
-};
 
 const QStringList FiveImages = {u"a.jpg"_qs, u"b.jpg"_qs, u"c.jpg"_qs, u"d.jpg"_qs, u"e.jpg"_qs};
 
@@ -205,21 +187,24 @@ private slots:
     // its rows in step and shows what is current then.
     void RemoveCurrentAsksTheMainWindow()
     {
-        RecordingHost host;
-        TListForm list(nullptr, &host);
-        // The rows follow the list as CreateWindows links them.
-        QObject::connect(&host.Images, &imagelist::TImageList::RowErased, &list, &TListForm::RemoveRow);
+        Viewer viewer({u"a.jpg"_qs, u"b.jpg"_qs, u"c.jpg"_qs});
+        TMainForm& main = *viewer.Main;
+        TListForm& list = *viewer.List;
+        main.GoToImage(2);
         QCOMPARE(list.Model->rowCount(), 3);
         list.RemoveCurrent();
-        QCOMPARE(host.Asked, (QStringList{u"EraseEntry 2"_qs, u"GoToImage 1"_qs}));
+        QCOMPARE(viewer.Names(), (QStringList{u"a.jpg"_qs, u"b.jpg"_qs}));
+        QCOMPARE(main.List.CurrentIndex(), 1);
+        QCOMPARE(main.CurrentFile, main.List.At(1).FullPath());
         QCOMPARE(list.Model->rowCount(), 2);
         QCOMPARE(list.ListBox->currentIndex().row(), 1);
+        QVERIFY(QFileInfo::exists(viewer.Dir.filePath(u"c.jpg"_qs)));
 
         // The keys for marking and the path display are asked for, too.
-        host.Asked.clear();
         QTest::keyClick(list.ListBox, Qt::Key_Space);
         QTest::keyClick(list.ListBox, Qt::Key_P);
-        QCOMPARE(host.Asked, (QStringList{u"MSelectClick"_qs, u"MFullPathClick"_qs}));
+        QVERIFY(main.List.At(1).Selected);
+        QVERIFY(main.FullPath);
     }
 
     void RemovingTheWidestNameKeepsThePathColumn()
@@ -354,13 +339,13 @@ private slots:
     // 11-px font they stand exactly where they were designed.
     void ColumnsScaleWithTheFont()
     {
-        Viewer viewer(FiveImages);
         for (int pixels : {11, 12, 13, 15, 18, 24}) {
             QFont font(u"Sans Serif"_qs);
             font.setStyleHint(QFont::SansSerif);
             font.setPixelSize(pixels);
-            viewer.Main->setFont(font);
-            TListForm list(viewer.Main.get(), viewer.Main.get());
+            Viewer viewer(FiveImages, font);
+            QCOMPARE(viewer.Main->font().pixelSize(), pixels);
+            TListForm& list = *viewer.List;
             const QFontMetrics metrics(list.font());
             const double scale = list.LayoutScale;
             QVERIFY2(metrics.horizontalAdvance(u"999"_qs) <= widgets::Scaled(21, scale),

@@ -2,6 +2,7 @@
 
 #include "app/Windows.h"
 
+#include "fileops/FileSystem.h"
 #include "support/ClippedCaptions.h"
 #include "support/GuiTestMain.h"
 #include "support/TestJpeg.h"
@@ -43,21 +44,26 @@ private:
     QTemporaryDir Target;
     QTemporaryDir Source;
     std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TOverwriteForm> Form;
+    TOverwriteForm* Form = nullptr;  // the dialog of Main's set
 
-    // Makes the dialog anew under a main window font of `pixelSize` (0: the font it has).
+    // Makes the windows anew, the main window with a font of `pixelSize` (0: the usual one).
     void Recreate(int pixelSize)
     {
-        const QFont saved = Main->font();
+        Form = nullptr;
+        Main.reset();
+        // The main window takes the menu font, and the dialog the main window's.
+        const QFont saved = QApplication::font("QMenu");
         if (pixelSize > 0) {
             QFont font = saved;
             font.setPixelSize(pixelSize);
-            Main->setFont(font);
+            QApplication::setFont(font, "QMenu");
         }
-        Form.reset();
-        Form = std::make_unique<TOverwriteForm>(Main.get(), Main.get());
+        const Windows windows = CreateWindows(Source.path());
+        QApplication::setFont(saved, "QMenu");
+        Main = windows.Owner();
+        Main->TargetFolder = Target.path() + u'/';
+        Form = windows.Overwrite;
         Form->RandomIndex = FixedDraws();
-        Main->setFont(saved);
     }
 
     // Shows the dialog for a conflict about `name`, as the copy does, without blocking.
@@ -65,6 +71,9 @@ private:
     {
         Form->SourceFolder = Source.path() + u'/';
         Form->FileName = name;
+        // The details as the copy's worker reads them.
+        Form->DestInfo = fileops::FileInfoText(Target.filePath(name));
+        Form->SourceInfo = fileops::FileInfoText(Source.filePath(name));
         Form->open();
         QVERIFY(Form->isVisible());
     }
@@ -74,15 +83,12 @@ private slots:
     {
         QVERIFY(testsupport::WriteFile(Target.filePath(QStringLiteral("bild.jpg")), QByteArray(1234, 'x')));
         QVERIFY(testsupport::WriteFile(Source.filePath(QStringLiteral("bild.jpg")), QByteArray(999, 'y')));
-        Main = CreateWindows(Source.path()).Owner();
-        Main->TargetFolder = Target.path() + u'/';
-        Form = std::make_unique<TOverwriteForm>(Main.get(), Main.get());
-        Form->RandomIndex = FixedDraws();
+        Recreate(0);
     }
 
     void cleanup()
     {
-        Form.reset();
+        Form = nullptr;
         Main.reset();
     }
 
@@ -234,10 +240,10 @@ private slots:
         Open(QStringLiteral("bild.jpg"));
         // The two path labels cut a long path at their right edge on purpose.
         const QList<const QWidget*> paths = {Form->LDestName, Form->LSourceName};
-        QString clipped = testsupport::ClippedCaptions(Form.get(), paths).join(u"; ");
+        QString clipped = testsupport::ClippedCaptions(Form, paths).join(u"; ");
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
         Form->BExtend->click();
-        clipped = testsupport::ClippedCaptions(Form.get(), paths).join(u"; ");
+        clipped = testsupport::ClippedCaptions(Form, paths).join(u"; ");
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
         Form->reject();
     }
@@ -263,7 +269,7 @@ private slots:
         for (const auto& [control, rect] : design)
             QCOMPARE(control->geometry(), rect);
         QCOMPARE(Form->LSuffixStart->pos(), QPoint(8, 27));
-        const QString clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+        const QString clipped = testsupport::ClippedCaptions(Form).join(u"; ");
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
         Open(QStringLiteral("bild.jpg"));
         Form->BExtend->click();

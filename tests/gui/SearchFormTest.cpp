@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -29,8 +30,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using testsupport::OnModal;
 
@@ -75,11 +79,13 @@ private slots:
     void browseKeepsTheFolderOfTheChoice_data();
     void browseKeepsTheFolderOfTheChoice();
     void destroyingTheWindowEndsARunningSearch();
+    void aStuckWalkLetsTheWindowGo_data();
+    void aStuckWalkLetsTheWindowGo();
     void quitDuringASearchEndsTheThreadAndNoStepRunsAfter();  // last: it ends the event loop
 
 private:
     void Make(const QString& root, const QStringList& relativeFiles);
-    // Makes the window anew under a main window font of `pixelSize` (0: the font it has).
+    // Makes the windows anew, the main window with a font of `pixelSize` (0: the usual one).
     void Recreate(int pixelSize);
     // A designed length or rectangle at the window's scale.
     [[nodiscard]] int S(int designed) const { return widgets::Scaled(designed, Form->LayoutScale); }
@@ -88,9 +94,10 @@ private:
     void Search(const QString& name, const QString& folder, bool atStart = true);
 
     QTemporaryDir Dir;
-    QString Tree;  // a small tree of found and ignored files
+    QString Start;  // the folder the main window opens
+    QString Tree;   // a small tree of found and ignored files
     std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TSearchForm> Form;
+    TSearchForm* Form = nullptr;  // the search window of Main's set
 };
 
 void SearchFormTest::Make(const QString& root, const QStringList& relativeFiles)
@@ -105,10 +112,9 @@ void SearchFormTest::Make(const QString& root, const QStringList& relativeFiles)
 void SearchFormTest::initTestCase()
 {
     QVERIFY(Dir.isValid());
-    const QString start = Dir.path() + u"/start"_qs;
-    QVERIFY(QDir().mkpath(start));
-    QVERIFY(testsupport::WriteFile(start + u"/first.jpg"_qs, testsupport::MakeSolidJpeg(8, 8, Qt::red)));
-    Main = CreateWindows(start).Owner();
+    Start = Dir.path() + u"/start"_qs;
+    QVERIFY(QDir().mkpath(Start));
+    QVERIFY(testsupport::WriteFile(Start + u"/first.jpg"_qs, testsupport::MakeSolidJpeg(8, 8, Qt::red)));
 
     Tree = Dir.path() + u"/tree"_qs;
     Make(Tree,
@@ -117,25 +123,30 @@ void SearchFormTest::initTestCase()
 
 void SearchFormTest::init()
 {
-    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
+    Recreate(0);
 }
 
 void SearchFormTest::cleanup()
 {
-    Form.reset();
+    Form = nullptr;
+    Main.reset();
 }
 
 void SearchFormTest::Recreate(int pixelSize)
 {
-    const QFont saved = Main->font();
+    Form = nullptr;
+    Main.reset();
+    // The main window takes the menu font, and the search window the main window's.
+    const QFont saved = QApplication::font("QMenu");
     if (pixelSize > 0) {
         QFont font = saved;
         font.setPixelSize(pixelSize);
-        Main->setFont(font);
+        QApplication::setFont(font, "QMenu");
     }
-    Form.reset();
-    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
-    Main->setFont(saved);
+    const Windows windows = CreateWindows(Start);
+    QApplication::setFont(saved, "QMenu");
+    Main = windows.Owner();
+    Form = windows.Search;
 }
 
 void SearchFormTest::Search(const QString& name, const QString& folder, bool atStart)
@@ -246,15 +257,15 @@ void SearchFormTest::captionsFitTheFont()
              qPrintable(QString::number(Form->LayoutScale)));
     Form->show();
     QCOMPARE(Form->minimumSize(), QSize(S(294), S(129)));
-    QString clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    QString clipped = testsupport::ClippedCaptions(Form).join(u"; ");
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     // The search button's captions while and after a search.
     Search(u"a_"_qs, Tree);
     QCOMPARE(Form->BSearch->text(), u"Neu &suchen"_qs);
-    clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    clipped = testsupport::ClippedCaptions(Form).join(u"; ");
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     Form->BSearch->setText(u"&Stop"_qs);
-    clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    clipped = testsupport::ClippedCaptions(Form).join(u"; ");
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     // The bold labels stay above their fields.
     QVERIFY(Form->LName->geometry().bottom() < Form->EName->geometry().bottom());
@@ -278,7 +289,7 @@ void SearchFormTest::smallFontKeepsTheDesignedLayout()
     for (const auto& [control, rect] : design)
         QCOMPARE(control->geometry(), rect);
     QCOMPARE(Form->LPath->pos(), QPoint(0, 56));
-    const QString clipped = testsupport::ClippedCaptions(Form.get()).join(u"; ");
+    const QString clipped = testsupport::ClippedCaptions(Form).join(u"; ");
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
 
     Form->show();
@@ -347,7 +358,7 @@ void SearchFormTest::idleStatesAfterTheFinalReport()
 void SearchFormTest::escStopsASearchAndLeavesTheWindowOpen()
 {
     Form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(Form));
     Form->EPath->setText(Tree);
     Form->BSearchClick();
     QTest::keyClick(Form->EName, Qt::Key_Escape);
@@ -364,7 +375,7 @@ void SearchFormTest::escWhenIdleClosesTheWindow()
 {
     const auto imagesBefore = Main->List.Entries();
     Form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(Form));
     QTest::keyClick(Form->FileList, Qt::Key_Escape);
     QVERIFY(!Form->isVisible());
     QCOMPARE(Form->result(), int(QDialog::Rejected));
@@ -416,7 +427,7 @@ void SearchFormTest::manyRowsArriveInBatchesInTheWalksOrder()
     const search::WalkResult walk = search::Walk({many, u"IMG"_qs, true, true}, hooks);
 
     int batches = 0;
-    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] { ++batches; });
+    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form, [&] { ++batches; });
     Search(u"img"_qs, many);
     QVERIFY2(batches >= 2, qPrintable(QString::number(batches)));
     QCOMPARE(Rows(Form->FileList), walked);
@@ -563,10 +574,76 @@ void SearchFormTest::destroyingTheWindowEndsARunningSearch()
     QPointer<TSearchThread> thread = Form->SearchThread;
     QVERIFY(thread);
     QVERIFY(thread->isRunning());
-    Form.reset();  // the worker waits in its first step
-    QVERIFY(!thread);
-    QCoreApplication::processEvents();
-    Form = std::make_unique<TSearchForm>(Main.get(), Main.get());
+    Form = nullptr;
+    Main.reset();  // the worker waits in its first step, which never runs now
+    // Nobody waited for it: it sees the stop and frees itself.
+    QTRY_VERIFY(!thread);
+}
+
+void SearchFormTest::aStuckWalkLetsTheWindowGo_data()
+{
+    QTest::addColumn<bool>("closeAll");
+    QTest::newRow("stop, then a new search") << false;
+    QTest::newRow("windows closed") << true;
+}
+
+void SearchFormTest::aStuckWalkLetsTheWindowGo()
+{
+    QFETCH(bool, closeAll);
+    // A subfolder that never answers, as on a share whose server went away, until the end.
+    struct Gate {
+        std::mutex Lock;
+        std::condition_variable Opened;
+        bool Open = false;
+        std::atomic<bool> Reached = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    Form->ListFolder = [gate](const QString& path) {
+        if (path.endsWith(u"/sub"_qs)) {
+            gate->Reached = true;
+            std::unique_lock lock(gate->Lock);
+            gate->Opened.wait(lock, [&] { return gate->Open; });
+        }
+        return search::ListFolderOnDisk(path);
+    };
+    const auto open = [gate] {
+        const std::lock_guard lock(gate->Lock);
+        gate->Open = true;
+        gate->Opened.notify_all();
+    };
+    Form->EName->setText(u"a_"_qs);
+    Form->EPath->setText(Tree);
+    Form->BSearchClick();
+    QPointer<TSearchThread> thread = Form->SearchThread;
+    QTRY_VERIFY(gate->Reached);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (closeAll) {
+        Form = nullptr;
+        Main.reset();
+        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    } else {
+        Form->show();
+        QTest::keyClick(Form->EName, Qt::Key_Escape);
+        QVERIFY(Form->Searching);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form->Searching, 2000);
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(Form->Info->text(), u"Suchvorgang abgebrochen"_qs);
+        QCOMPARE(Form->BSearch->text(), u"&Suchen"_qs);
+        QVERIFY(Form->BAccept->isEnabled());
+        // The window is free for the next search, and hears nothing of the stuck one.
+        Form->ListFolder = {};
+        Search(u"a_"_qs, Tree);
+        QCOMPARE(Form->Info->text(), u"4 Ordner durchsucht; 2 Datei(en) gefunden"_qs);
+    }
+    open();
+    QTRY_VERIFY(!thread);
+    if (!closeAll) {
+        QCoreApplication::processEvents();
+        QCOMPARE(Form->FileList->count(), 2);
+        QCOMPARE(Form->Info->text(), u"4 Ordner durchsucht; 2 Datei(en) gefunden"_qs);
+    }
 }
 
 void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()
@@ -584,8 +661,8 @@ void SearchFormTest::quitDuringASearchEndsTheThreadAndNoStepRunsAfter()
     Form->EName->setText(u"IMG"_qs);
     // Quit as the first rows arrive: the walk is ahead of the window or waits for its final
     // report, which must not run any more.
-    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form.get(), [&] { QCoreApplication::quit(); });
-    QTimer::singleShot(0, Form.get(), [&] { Form->BSearchClick(); });
+    connect(Form->FileList->model(), &QAbstractItemModel::rowsInserted, Form, [&] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, Form, [&] { Form->BSearchClick(); });
     QCoreApplication::exec();  // returns only once aboutToQuit has ended the worker
 
     const int rowsAtEnd = Form->FileList->count();

@@ -6,8 +6,8 @@
 Every operation on names and metadata, and every open, waits --delay seconds, as a round trip
 to a server does; reads and writes then move at most --rate bytes a second (a share pipelines
 the chunks of one transfer, so they pay the bandwidth, not a round trip each).
-Opening or reading a file whose name matches a --dead pattern never answers, as a share does
-whose server went away; --dead-writes does the same to every write. SIGUSR1 turns the whole
+Opening or reading a file, or listing a folder, whose name matches a --dead pattern never
+answers, as a share does whose server went away; --dead-writes does the same to every write. SIGUSR1 turns the whole
 mount dead from then on. Runs in the foreground; a test ends it with
 `fusermount3 -u -z MOUNTPOINT` and then SIGKILL (a thread waiting for a dead file keeps
 it from ending otherwise), which makes every waiting call fail.
@@ -79,6 +79,7 @@ class SlowFolder(fusepy.Operations):
 
     def readdir(self, path, fh):
         self._wait()
+        self._hang_if_dead(path)
         names = self._os_call(os.listdir, self._real(path))
         return [".", ".."] + [name.decode(NAME_CODEC) for name in names]
 
@@ -173,7 +174,7 @@ def main():
     parser.add_argument("mountpoint")
     parser.add_argument("--delay", type=float, default=0.0, help="seconds every operation waits")
     parser.add_argument("--rate", type=float, default=0.0, help="bytes a second for reads and writes")
-    parser.add_argument("--dead", action="append", default=[], help="names whose reads never answer")
+    parser.add_argument("--dead", action="append", default=[], help="names whose reads and listings never answer")
     parser.add_argument("--dead-writes", action="store_true", help="writes never answer")
     args = parser.parse_args()
 

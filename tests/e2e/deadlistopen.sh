@@ -30,15 +30,8 @@ expect_pixel 512 384 255 0 0
 xdotool search --onlyvisible --name '^Orvalune$' windowfocus --sync
 key Next
 expect_pixel 512 384 0 255 0
-key Escape
-start=$(now_ms)
-while window_visible '^Orvalune$'; do
-    (($(now_ms) - start < 3000)) || fail "the window is still there after Esc"
-    sleep 0.02
-done
-elapsed=$(($(now_ms) - start))
-echo "window gone ${elapsed} ms after Esc"
-((elapsed < 1000)) || fail "quitting took ${elapsed} ms"
+# Half a second is the aim; the margin is for a busy test machine.
+quit_within 1000
 unmount_slowfs
 expect_exit
 echo "1 passed, 0 failed"

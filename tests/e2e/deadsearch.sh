@@ -24,16 +24,8 @@ sleep 1
 key Escape
 expect_closed '^Bilder suchen$'
 xdotool search --onlyvisible --name '^Orvalune$' windowfocus --sync
-key Escape
-start=$(now_ms)
-while window_visible '^Orvalune$'; do
-    (($(now_ms) - start < 3000)) || fail "the window is still there after Esc"
-    sleep 0.02
-done
-elapsed=$(($(now_ms) - start))
-echo "window gone ${elapsed} ms after Esc"
 # Half a second is the aim; the margin is for a busy test machine.
-((elapsed < 1000)) || fail "quitting took ${elapsed} ms"
+quit_within 1000
 unmount_slowfs
 expect_exit
 echo "1 passed, 0 failed"

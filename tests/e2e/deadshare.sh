@@ -24,21 +24,8 @@ key Next
 expect_pixel 512 384 255 255 0
 key Prior Prior
 sleep 0.3
-key Escape
-start=$(date +%s%N)
-gone=""
-for _ in $(seq 100); do
-    if ! xdotool search --name '^Orvalune$' >/dev/null 2>&1; then
-        gone=1
-        break
-    fi
-    sleep 0.02
-done
-elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-[[ -n "$gone" ]] || fail "the window is still there after Esc"
-echo "window gone ${elapsed} ms after Esc"
 # Half a second is the aim; the margin is for a busy test machine.
-(( elapsed < 1000 )) || fail "quitting took ${elapsed} ms"
+quit_within 1000
 # The process itself can end only once the share lets go of the reads waiting for it.
 unmount_slowfs
 expect_exit

@@ -54,3 +54,18 @@ window_visible() {
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
+
+# quit_within MS: Esc on the main window ends the program's window within MS milliseconds,
+# whatever a worker of it is stuck in.
+quit_within() {
+    local limit=$1 start elapsed
+    key Escape
+    start=$(now_ms)
+    while window_visible '^Orvalune$'; do
+        (($(now_ms) - start < 3000)) || fail "the window is still there after Esc"
+        sleep 0.02
+    done
+    elapsed=$(($(now_ms) - start))
+    echo "window gone ${elapsed} ms after Esc"
+    ((elapsed < limit)) || fail "quitting took ${elapsed} ms"
+}

@@ -41,6 +41,7 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
       Host(host)
 {
     setWindowTitle(QStringLiteral("Bilder suchen"));
+    PickedFolder = std::make_unique<viewer::THandBack<std::optional<QString>>>(this);
 
     // Created in tab order; the labels and Info take no focus.
     BSearch = Place(new QPushButton(QStringLiteral("&Suchen"), this), {288, 0, 75, 25}, Top | Right);
@@ -309,11 +310,25 @@ void TSearchForm::BBrowseClick()
     // working folder and reads the desktop's file types, which would delay the first picture.
     if (!SetFolderDlg)
         SetFolderDlg = widgets::MakeFolderPicker(this);
-    const std::optional<QString> chosen = widgets::PickFolderPath(*SetFolderDlg, PathFieldFolder());
-    if (!chosen)
+    const std::optional<QString> picked = widgets::PickQtPath(*SetFolderDlg, PathFieldFolder());
+    if (!picked)
         return;
-    // Only the folder of the choice counts; the name was a placeholder.
-    SetPathField(search::FolderForDisplay(imagelist::SplitFolderAndName(*chosen).Folder));
+    // Turned into the folder's own name on a worker, as that may list a folder on a share that
+    // never answers.
+    constexpr int WaitForNameMs = 300;
+    const std::optional<std::optional<QString>> chosen =
+        PickedFolder->Run([qtPath = *picked] { return imagelist::PathFromQt(qtPath); },
+                          [this](const std::optional<QString>& later) { TakePickedFolder(later); }, WaitForNameMs);
+    if (chosen)
+        TakePickedFolder(*chosen);
+}
+
+void TSearchForm::TakePickedFolder(const std::optional<QString>& path)
+{
+    // A folder whose name Qt cannot tell from another's is no pick: nothing changes. Only the
+    // folder of the choice counts; the name was a placeholder.
+    if (path)
+        SetPathField(search::FolderForDisplay(imagelist::SplitFolderAndName(imagelist::ToHostPath(*path)).Folder));
 }
 
 void TSearchForm::ShowSearchFolder(const QString& folder)

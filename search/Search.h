@@ -2,6 +2,7 @@
 
 #include "imagelist/ImageEntry.h"
 #include "search/SThread.h"
+#include "viewer/HandBack.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -46,6 +48,8 @@ public:
     QLabel* Info = nullptr;
     QListWidget* FileList = nullptr;
     QFileDialog* SetFolderDlg = nullptr;  // made at the first BBrowseClick, then kept
+    // The folder picked there, by its own name (a name Qt shows with U+FFFD lists its folder).
+    std::unique_ptr<viewer::THandBack<std::optional<QString>>> PickedFolder;
 
     // How much larger than designed the window is drawn, so that its captions fit the font it
     // takes over from the main window; 1 for the 11-px font it was laid out for. Set once.
@@ -100,6 +104,7 @@ private:
     // as shown, or the text as typed.
     void SetPathField(const QString& folder);
     [[nodiscard]] QString PathFieldFolder() const;
+    void TakePickedFolder(const std::optional<QString>& path);
 
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     // Places a control at its design rectangle and keeps its distance to the anchored edges.

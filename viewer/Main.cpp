@@ -60,7 +60,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent,
         this);
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
     LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
-    FolderCheck = std::make_unique<viewer::THandBack<bool>>(this);
+    FolderCheck = std::make_unique<viewer::THandBack<QString>>(this);
     BuildMenu();
     FormCreate(location);
 }

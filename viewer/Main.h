@@ -259,7 +259,7 @@ private:
 
     std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
     // Whether a folder picked as the target exists, asked on a worker.
-    std::unique_ptr<viewer::THandBack<bool>> FolderCheck;
+    std::unique_ptr<viewer::THandBack<QString>> FolderCheck;
     // The path the list was saved to last in this run; the save dialog starts there.
     QString SavedListPath;
     bool ListPending = false;

@@ -33,12 +33,25 @@ bool AskYesNo(QWidget* parent, const fileops::Prompts& prompts, const QString& q
     return ExecModal(box) == QMessageBox::Yes;
 }
 
+// The path as the dialog gives it; ChosenFolder makes it the folder's own name.
 std::optional<QString> PickPath(QWidget* parent, const fileops::Prompts& prompts, const QString& startFolder)
 {
     if (prompts.PickPath)
         return prompts.PickPath(startFolder);
     const std::unique_ptr<QFileDialog> picker(widgets::MakeFolderPicker(parent));
-    return widgets::PickFolderPath(*picker, startFolder);
+    return widgets::PickQtPath(*picker, startFolder);
+}
+
+// The folder of a picked path, by its own name, when it is one; else empty. Only the folder
+// counts: whatever name was typed or picked is thrown away. A folder whose name Qt cannot tell
+// from another's is no pick.
+QString ChosenFolder(const QString& picked)
+{
+    const std::optional<QString> path = imagelist::PathFromQt(picked);
+    if (!path)
+        return {};
+    const QString folder = imagelist::SplitFolderAndName(imagelist::ToHostPath(*path)).Folder;
+    return imagelist::IsFolderOnDisk(folder) ? folder : QString();
 }
 
 fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwriteForm* dialog,
@@ -183,19 +196,17 @@ void TMainForm::MSetFolderClick()
     const std::optional<QString> path = PickPath(this, Prompts, TargetFolder);
     if (!path)
         return;
-    // Only the folder counts; whatever name was typed or picked is thrown away.
-    const QString folder = imagelist::SplitFolderAndName(*path).Folder;
-    // Asked on a worker, as the folder may sit on a share that takes long or never answers:
-    // a later answer still makes it the target.
+    // Found on a worker, as the folder may sit on a share that takes long or never answers (and
+    // a name Qt cannot show lists its folder): a later answer still makes it the target.
     constexpr int WaitForFolderMs = 300;
-    const std::optional<bool> exists = FolderCheck->Run([folder] { return imagelist::IsFolderOnDisk(folder); },
-                                                        [this, folder](bool later) {
-                                                            if (later)
-                                                                TargetFolderChosen(folder);
-                                                        },
-                                                        WaitForFolderMs);
-    if (exists.value_or(false))
-        TargetFolderChosen(folder);
+    const std::optional<QString> folder = FolderCheck->Run([picked = *path] { return ChosenFolder(picked); },
+                                                           [this](const QString& later) {
+                                                               if (!later.isEmpty())
+                                                                   TargetFolderChosen(later);
+                                                           },
+                                                           WaitForFolderMs);
+    if (folder && !folder->isEmpty())
+        TargetFolderChosen(*folder);
 }
 
 void TMainForm::TargetFolderChosen(const QString& folder)

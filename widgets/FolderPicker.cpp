@@ -47,17 +47,13 @@ QFileDialog* MakeFolderPicker(QWidget* parent)
     return picker;
 }
 
-std::optional<QString> PickFolderPath(QFileDialog& picker, const QString& startFolder)
+std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolder)
 {
     picker.setDirectory(imagelist::PathForQt(startFolder));
     picker.selectFile(QStringLiteral("Dateiname ist egal"));
     if (ExecModal(picker) != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
-    // A folder whose name Qt cannot tell from another's is no pick: nothing changes.
-    const std::optional<QString> picked = imagelist::PathFromQt(picker.selectedFiles().first());
-    if (!picked)
-        return std::nullopt;
-    return imagelist::ToHostPath(*picked);
+    return picker.selectedFiles().first();
 }
 
 }  // namespace widgets

@@ -18,9 +18,9 @@ void TypesByNameOnly(QFileDialog& dialog);
 // confirms any name, which is then thrown away. So it never asks whether to replace a file.
 [[nodiscard]] QFileDialog* MakeFolderPicker(QWidget* parent);
 
-// Runs `picker` modally in `startFolder` with the placeholder name; the chosen path in the
-// host's form, or nothing when the user cancelled or picked a folder whose name Qt shows
-// just like another's (imagelist::PathFromQt).
-[[nodiscard]] std::optional<QString> PickFolderPath(QFileDialog& picker, const QString& startFolder);
+// Runs `picker` modally in `startFolder` with the placeholder name; the chosen path as Qt gives
+// it, or nothing when the user cancelled. Its names are Qt's: imagelist::PathFromQt turns them
+// into the folder's own, which lists a folder where a name is not valid UTF-8.
+[[nodiscard]] std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolder);
 
 }  // namespace widgets

@@ -12,14 +12,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/messages.bash"
 window_visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 trap 'cleanup; rmdir "$TMPDIR" 2>/dev/null || true' EXIT
 start_x
-mkdir -p "$WORK/bilder" "$WORK/ziel"
+# The target's name is no valid UTF-8: Qt's dialogs show it with U+FFFD, and turning a pick
+# back into its real name lists the folder above it.
+ziel="$WORK/ziel"$'\xe9'
+mkdir -p "$WORK/bilder" "$ziel"
 "$TOOL" jpeg "$WORK/bilder/a.jpg" 800 400 255 0 0
 "$TOOL" jpeg "$WORK/bilder/b.jpg" 800 400 0 255 0
 "$TOOL" jpeg "$WORK/bilder/c.jpg" 800 400 0 0 255
 printf 'a.jpg\nc.jpg\n' >"$WORK/bilder/liste.il"
 # The target folder is the working folder at start; it already holds an a.jpg.
-"$TOOL" jpeg "$WORK/ziel/a.jpg" 640 480 255 255 0
-cd "$WORK/ziel"
+"$TOOL" jpeg "$WORK/ziel-a.jpg" 640 480 255 255 0
+mv "$WORK/ziel-a.jpg" "$ziel/a.jpg"
+cd "$ziel"
 
 # -k: each call with the stack it came from, which tells Qt's file dialogs from the program.
 strace -f -k -qq --seccomp-bpf -e trace=%file -o "$WORK/trace" "$APP" "$WORK/bilder" &
@@ -53,17 +57,17 @@ key F5
 answer_dialog '^Bestätigung$' Return
 focus_dialog '^a\.jpg$'
 key alt+a
-preview=$(timeout 20 xdotool search --sync --onlyvisible --name '/ziel/a\.jpg$' | head -n1) || fail "no preview"
+preview=$(timeout 20 xdotool search --sync --onlyvisible --name '/ziel\\xE9/a\.jpg$' | head -n1) || fail "no preview"
 sleep 0.5
 xdotool mousemove --window "$preview" 20 20 click 1
-expect_closed '/ziel/a\.jpg$'
+expect_closed '/ziel\\xE9/a\.jpg$'
 answer_dialog '^a\.jpg$' Return
 # The job takes every key until it is over, which its message at the bottom tells.
 for _ in $(seq 100); do
     (($(message_pixels) >= 20)) && break
     sleep 0.2
 done
-(($(ls "$WORK/ziel" | wc -l) >= 2)) || fail "no copy under a new name: $(ls "$WORK/ziel")"
+(($(ls "$ziel" | wc -l) >= 2)) || fail "no copy under a new name: $(ls "$ziel")"
 
 # The target folder chosen anew (F7): the picker starts in it, Return keeps it. (Typing a
 # path would let the dialog's completer look up every prefix, which under strace -k takes

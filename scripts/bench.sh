@@ -3,7 +3,8 @@
 # for 2, 24 and 50 megapixel photos (also with restart markers), the peak memory of --render
 # on the largest, Page Down, a burst of ten keys and Page Down held for forty auto-repeated
 # keys against a cold render, start-up to the first picture against a bare Qt window plus a
-# cold render, and what scripts/run.sh adds to the program's start.
+# cold render (24 and 2 megapixels) and the idle memory against a bare window, and what
+# scripts/run.sh adds to the program's start.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
@@ -24,5 +25,18 @@ peak=$( { /usr/bin/time -f '%M' "$build/app/orvalune" --render "$work/8660x5773.
           --out "$work/out.png" >/dev/null; } 2>&1 | tail -n1)
 echo "render_peak_rss_kb=$peak (50 megapixels into 1920x1080)"
 QT_QPA_PLATFORM=offscreen "$build/bench/step_bench" 6000x4000 11
-QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" 6000x4000 7
+# Start-up is timed on a real X server with a window manager where the machine has them (a
+# 1920x1080 screen, as the render figures), else offscreen; both photo sizes in one run.
+if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    DISPLAY=$display openbox >/dev/null 2>&1 &
+    sleep 1
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/bench/startup_bench" 11
+    kill "$xvfb"
+else
+    QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" 11
+fi
 "$root/bench/run_start.sh" 11

@@ -317,18 +317,17 @@ void TSearchForm::BBrowseClick()
     // never answers.
     constexpr int WaitForNameMs = 300;
     const std::optional<std::optional<QString>> chosen =
-        PickedFolder->Run([qtPath = *picked] { return imagelist::PathFromQt(qtPath); },
+        PickedFolder->Run([qtPath = *picked] { return widgets::FolderOfPick(qtPath); },
                           [this](const std::optional<QString>& later) { TakePickedFolder(later); }, WaitForNameMs);
     if (chosen)
         TakePickedFolder(*chosen);
 }
 
-void TSearchForm::TakePickedFolder(const std::optional<QString>& path)
+void TSearchForm::TakePickedFolder(const std::optional<QString>& folder)
 {
-    // A folder whose name Qt cannot tell from another's is no pick: nothing changes. Only the
-    // folder of the choice counts; the name was a placeholder.
-    if (path)
-        SetPathField(search::FolderForDisplay(imagelist::SplitFolderAndName(imagelist::ToHostPath(*path)).Folder));
+    // A folder whose name Qt cannot tell from another's is no pick: nothing changes.
+    if (folder)
+        SetPathField(search::FolderForDisplay(*folder));
 }
 
 void TSearchForm::ShowSearchFolder(const QString& folder)

@@ -104,7 +104,7 @@ private:
     // as shown, or the text as typed.
     void SetPathField(const QString& folder);
     [[nodiscard]] QString PathFieldFolder() const;
-    void TakePickedFolder(const std::optional<QString>& path);
+    void TakePickedFolder(const std::optional<QString>& folder);
 
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     // Places a control at its design rectangle and keeps its distance to the anchored edges.

@@ -42,16 +42,11 @@ std::optional<QString> PickPath(QWidget* parent, const fileops::Prompts& prompts
     return widgets::PickQtPath(*picker, startFolder);
 }
 
-// The folder of a picked path, by its own name, when it is one; else empty. Only the folder
-// counts: whatever name was typed or picked is thrown away. A folder whose name Qt cannot tell
-// from another's is no pick.
+// The folder of a picked path, by its own name, when it exists; else empty.
 QString ChosenFolder(const QString& picked)
 {
-    const std::optional<QString> path = imagelist::PathFromQt(picked);
-    if (!path)
-        return {};
-    const QString folder = imagelist::SplitFolderAndName(imagelist::ToHostPath(*path)).Folder;
-    return imagelist::IsFolderOnDisk(folder) ? folder : QString();
+    const std::optional<QString> folder = widgets::FolderOfPick(picked);
+    return folder && imagelist::IsFolderOnDisk(*folder) ? *folder : QString();
 }
 
 fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwriteForm* dialog,

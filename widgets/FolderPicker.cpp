@@ -56,4 +56,12 @@ std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolde
     return picker.selectedFiles().first();
 }
 
+std::optional<QString> FolderOfPick(const QString& qtPath)
+{
+    const std::optional<QString> path = imagelist::PathFromQt(qtPath);
+    if (!path)
+        return std::nullopt;
+    return imagelist::SplitFolderAndName(imagelist::ToHostPath(*path)).Folder;
+}
+
 }  // namespace widgets

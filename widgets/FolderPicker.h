@@ -23,4 +23,9 @@ void TypesByNameOnly(QFileDialog& dialog);
 // into the folder's own, which lists a folder where a name is not valid UTF-8.
 [[nodiscard]] std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolder);
 
+// The folder of a path the picker gave, by the folder's own name and in the host's form; the
+// name after it was a placeholder. Nothing for a folder whose name Qt shows just like another's.
+// May list a folder, so it runs on a worker.
+[[nodiscard]] std::optional<QString> FolderOfPick(const QString& qtPath);
+
 }  // namespace widgets

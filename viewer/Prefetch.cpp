@@ -2,12 +2,12 @@
 
 #include "viewer/ScreenPicture.h"
 
+#include "imagelist/Detached.h"
 #include "imagelist/DiskNames.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace viewer {
 
@@ -108,8 +108,9 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
     Pending = request;
     ++StartedCount;
     Running = std::make_shared<Job>();
+    // Without a thread the render never ends, as one stuck on a dead share: the queue gives up on it.
     auto count = std::make_shared<RenderThreadCount>();
-    std::thread([request, image = logo, job = Running, count = std::move(count)]() mutable {
+    (void)imagelist::RunDetached([request, image = logo, job = Running, count = std::move(count)]() mutable {
         Result result;
         if (!*job->Flag) {
             // Taken before decoding and again after it: a file that changes meanwhile does not
@@ -135,7 +136,7 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
         // The last thing the thread does: a program that waits for its renders may end after it.
         job.reset();
         count.reset();
-    }).detach();
+    });
 }
 
 bool Prefetcher::Rendered(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
@@ -165,7 +166,7 @@ void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen
             return;
         Running->FileCheck = Job::Check::Looking;
     }
-    std::thread([path, job = Running, count = std::make_shared<RenderThreadCount>()] {
+    const bool started = imagelist::RunDetached([path, job = Running, count = std::make_shared<RenderThreadCount>()] {
         FileStamp stamp;
         {
             const std::lock_guard lock(job->Guard);
@@ -175,7 +176,12 @@ void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen
         const std::lock_guard lock(job->Guard);
         job->FileCheck = same ? Job::Check::Unchanged : Job::Check::Changed;
         job->Done.notify_all();
-    }).detach();
+    });
+    if (!started) {
+        // No look without a thread: the render's own look when it ended stands.
+        const std::lock_guard lock(Running->Guard);
+        Running->FileCheck = Job::Check::Unchanged;
+    }
 }
 
 bool Prefetcher::AwaitReady(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen, int ms)

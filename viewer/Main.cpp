@@ -77,8 +77,10 @@ void TMainForm::FormCreate(const QString& location)
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect geometry = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     PixelRatio = screen ? screen->devicePixelRatio() : 1.0;
-    ScreenWidth = int(std::lround(geometry.width() * PixelRatio));
-    ScreenHeight = int(std::lround(geometry.height() * PixelRatio));
+    // The picture's size first, for the render; the rest of the layout once logo and font are there.
+    const QSize picture = viewer::PictureSize(geometry.size(), PixelRatio);
+    ScreenWidth = picture.width();
+    ScreenHeight = picture.height();
     setGeometry(geometry);
     // The geometry alone is only a wish: window managers keep their panels above such a window
     // and Wayland compositors place it themselves. The full-screen state covers any panel.
@@ -101,9 +103,6 @@ void TMainForm::FormCreate(const QString& location)
     // picture that is late needs it (EnsureBackBuffer).
 
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
-    const QPoint logoAt = viewer::LogoPosition(ScreenWidth, ScreenHeight, Logo.width());
-    LogoLeft = logoAt.x();
-    LogoTop = logoAt.y();
 
     QFont menuFont = QApplication::font("QMenu");
     const int pixelSize = QFontInfo(menuFont).pixelSize();
@@ -115,7 +114,7 @@ void TMainForm::FormCreate(const QString& location)
         menuFont.setPixelSize(pixelSize);
     }
     setFont(menuFont);
-    MessageTop = int(geometry.height()) - QFontMetrics(font()).height() - 5;
+    UseLayout(viewer::LayoutFor(geometry.size(), PixelRatio, Logo.width(), QFontMetrics(font()).height()));
 
     ZoomToScreen = true;
     ShowStatus = true;
@@ -530,6 +529,16 @@ void TMainForm::DrawLogo()
     SizeText.clear();
 }
 
+void TMainForm::UseLayout(const viewer::ScreenLayout& layout)
+{
+    ScreenWidth = layout.Picture.width();
+    ScreenHeight = layout.Picture.height();
+    PixelRatio = layout.PixelRatio;
+    LogoLeft = layout.LogoAt.x();
+    LogoTop = layout.LogoAt.y();
+    MessageTop = layout.MessageTop;
+}
+
 void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
 {
     const viewer::ScreenLayout layout =
@@ -541,12 +550,7 @@ void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
     // window that has just been placed is left where the window manager put it.
     if (this->geometry() != geometry)
         setGeometry(geometry);
-    ScreenWidth = layout.Picture.width();
-    ScreenHeight = layout.Picture.height();
-    PixelRatio = layout.PixelRatio;
-    LogoLeft = layout.LogoAt.x();
-    LogoTop = layout.LogoAt.y();
-    MessageTop = layout.MessageTop;
+    UseLayout(layout);
     // Black until the picture comes: the old one would stand in a corner, cut off.
     BackBuffer = QImage();
     EnsureBackBuffer();

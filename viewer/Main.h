@@ -27,6 +27,7 @@ class QTimer;
 class TOverwriteForm;
 namespace viewer {
 class TPictureQueue;
+struct ScreenLayout;
 enum class DecodeMode;
 struct PictureSettings;
 struct ScreenRender;
@@ -113,6 +114,8 @@ public:
     // the picture on screen renders anew for its size in the background and the status line
     // and the message stand inside it. Nothing happens while the size is the one in use.
     void FitToScreen(const QRect& geometry, qreal pixelRatio);
+    // The sizes and places of the picture, the logo and the message line for the screen.
+    void UseLayout(const viewer::ScreenLayout& layout);
 
     // The images of a location and the index to start at; reads the user's files, so it runs
     // on a worker.

@@ -16,6 +16,9 @@ struct ScreenLayout {
     friend bool operator==(const ScreenLayout&, const ScreenLayout&) = default;
 };
 
+// The size in device pixels of a screen of `logicalSize` at `pixelRatio`.
+[[nodiscard]] QSize PictureSize(QSize logicalSize, qreal pixelRatio);
+
 // The layout on a screen of `logicalSize` at `pixelRatio` device pixels per logical pixel, for
 // a logo `logoWidth` device pixels wide and text lines `lineHeight` logical pixels high.
 // Example: 640 x 480 at 2, a 300-px logo, 14-px lines -> 1280 x 960, logo at (490, 449),

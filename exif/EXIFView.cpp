@@ -173,11 +173,31 @@ void TEXIFForm::UpdateInfo()
 
 void TEXIFForm::ListChanged()
 {
+    // Deleting the marked files erases row after row, and the main window then shows its next
+    // picture: one look at the list once they are through, not one through the whole list per row.
+    if (ListLookDue)
+        return;
+    ListLookDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ListLookDue = false;
+            FollowList();
+        },
+        Qt::QueuedConnection);
+}
+
+void TEXIFForm::FollowList()
+{
     if (!Host || FileShown.isEmpty())
         return;
     const imagelist::TImageList& list = Host->ImageList();
     const std::vector<imagelist::ImageEntry>& entries = list.Entries();
-    if (std::any_of(entries.begin(), entries.end(), [this](const auto& e) { return e.FullPath() == FileShown; }))
+    const auto isShown = [this](const imagelist::ImageEntry& e) {
+        return FileShown.size() == e.Folder.size() + e.Name.size() && FileShown.startsWith(e.Folder)
+               && FileShown.endsWith(e.Name);
+    };
+    if (std::any_of(entries.begin(), entries.end(), isShown))
         return;
     FileShown = list.IsEmpty() ? QString() : list.At(std::clamp(list.CurrentIndex(), 0, list.Count() - 1)).FullPath();
     ReadFileShown();

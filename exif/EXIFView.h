@@ -83,6 +83,9 @@ private:
     bool Placed = false;  // shown once: from then on the window stays where the user puts it
     // Reads FileShown on a worker and shows what it holds; only while the window is shown.
     void ReadFileShown();
+    // What ListChanged does, once the changes of a burst are through.
+    void FollowList();
+    bool ListLookDue = false;
 
     QString FileShown;      // the file the window shows, or reads once shown
     bool InfoStale = true;  // the file changed while the window was hidden

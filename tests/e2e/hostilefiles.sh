@@ -2,6 +2,7 @@
 # bytes; the working folder "Ziel\xe9" beside a look-alike "Ziel\xef\xbf\xbd". A pipe put
 # where a listed photo was shows the logo and never hangs the program: stepping and Esc work.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/messages.bash"
 start_x
 folder="$WORK/bild"$'\xe9'
 target="$WORK/Ziel"$'\xe9'
@@ -27,24 +28,19 @@ expect_pixel 422 385 255 255 0 60  # the logo
 key Next
 expect_pixel 512 384 0 0 255
 
-# answer_window TITLE KEY: waits for a dialog, gives it the focus and presses KEY there.
-answer_window() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1) || fail "no window '$1'"
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-    sleep 0.3
-    key "$2"
-}
 back_to_main() { xdotool search --onlyvisible --name '^Orvalune$' windowfocus --sync; }
 
+# The copy takes every key until it is over, which its message at the bottom tells.
 key F5
-answer_window '^Bestätigung$' Return
+answer_dialog '^Bestätigung$' Return
+expect_message_stays "the first F5"
 back_to_main
 key space  # the copy marked the picture it named; unmarked, the next F5 names the one on screen
 key Prior Prior
 expect_pixel 512 384 255 0 0
 key F5
-answer_window '^Bestätigung$' Return
+answer_dialog '^Bestätigung$' Return
+expect_message_stays "the second F5"
 back_to_main
 for _ in $(seq 50); do
     [[ -f "$target/a"$'\xe9'".jpg" ]] && break

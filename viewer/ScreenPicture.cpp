@@ -86,7 +86,17 @@ bool PrefaultPicture(const QImage& picture)
     const std::uintptr_t start = first / pageSize * pageSize;
     const std::uintptr_t end = first + std::uintptr_t(picture.sizeInBytes());
     // Populating for writing keeps what the pages hold; it only makes them present.
-    return madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0)
+        return false;
+    // Present is not yet mapped everywhere: under some hypervisors the first touch of each page
+    // still traps, which made the picture's copy at the first paint 25 times slower than any
+    // later copy. One write per page, of the byte it holds, pays for that here, while the
+    // picture still renders.
+    for (std::uintptr_t at = first; at < end; at = (at / pageSize + 1) * pageSize) {
+        auto* byte = reinterpret_cast<volatile uchar*>(at);
+        *byte = *byte;
+    }
+    return true;
 #else
     Q_UNUSED(picture);
     return false;

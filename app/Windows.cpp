@@ -7,6 +7,12 @@
 #include "search/Search.h"
 #include "viewer/Main.h"
 
+#include "imagelist/Detached.h"
+
+#ifdef ORVALUNE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 std::unique_ptr<TMainForm> Windows::Owner() const
 {
     return std::unique_ptr<TMainForm>(Main);
@@ -41,4 +47,14 @@ Windows CreateWindows(const QString& location)
     QObject::connect(images, &imagelist::TImageList::Replaced, w.EXIF, &TEXIFForm::ListChanged);
     QObject::connect(images, &imagelist::TImageList::RowErased, w.EXIF, &TEXIFForm::ListChanged);
     return w;
+}
+
+void StartReadingFonts()
+{
+#ifdef ORVALUNE_FONTCONFIG
+    // Qt's font database starts with FcInit() as well; whichever comes second finds the
+    // configuration made. Nothing waits for this thread, and it holds nothing of ours; without
+    // one the fonts are read when first needed, as they would be without this.
+    (void)imagelist::RunDetached([] { FcInit(); });
+#endif
 }

@@ -32,3 +32,10 @@ struct Windows {
 // window gets the windows it shows; the name-conflict dialog gets its preview. Nothing is
 // shown yet.
 [[nodiscard]] Windows CreateWindows(const QString& location);
+
+// Starts reading the system's font configuration on a thread of its own, for a caller that has
+// not yet made its QApplication: the application's start waits on the display and a core is
+// free meanwhile, while the first text drawn otherwise waits for that reading (some tens of
+// configuration files) with the first picture's render beside it. Does nothing where the
+// fonts do not come from fontconfig.
+void StartReadingFonts();

@@ -94,6 +94,8 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const bool headless = WantsHeadlessMode(argc, argv);
+    if (!headless)
+        StartReadingFonts();
     std::unique_ptr<QCoreApplication> app;
     if (headless)
         app = std::make_unique<QCoreApplication>(argc, argv);

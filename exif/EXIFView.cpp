@@ -74,6 +74,10 @@ TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWi
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+}
+
+void TEXIFForm::BuildControls()
+{
     resize(ClientWidth, ClientHeight);
 
     BMenu = new QToolButton(this);

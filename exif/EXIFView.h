@@ -41,6 +41,7 @@ public:
     // Draws one line of Info: the name at the left, the value behind the widest name.
     void InfoDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+    // The controls, made when the window is first shown.
     QToolButton* BMenu = nullptr;
     QLabel* LDateTime = nullptr;
     QLabel* LCamera = nullptr;
@@ -51,7 +52,7 @@ public:
     QAction* MSortTags = nullptr;
 
     // How much larger than designed the window is drawn, for the font it takes over from the
-    // main window; 1 for the 11-px font it was laid out for. Set once, at creation.
+    // main window; 1 for the 11-px font it was laid out for. Set once, with the controls.
     double LayoutScale = 1.0;
 
     bool HideUnknown = true;
@@ -66,6 +67,7 @@ public:
     bool FormKeyPress(const QString& text);
 
 protected:
+    void BuildControls() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

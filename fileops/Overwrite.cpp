@@ -135,10 +135,13 @@ void TUpDown::keyPressEvent(QKeyEvent* e)
 }
 
 TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : TBuiltOnShow<QDialog>(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }), Host(host)
 {
+}
 
+void TOverwriteForm::BuildControls()
+{
     DestBevel1 = MakeLeftLine(this, 2, 16);
     DestBevel2 = MakeLeftLine(this, 5, 16);
     SourceBevel1 = MakeLeftLine(this, 2, 64);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/Suffix.h"
+#include "widgets/BuiltOnShow.h"
 
 #include <QDialog>
 #include <QString>
@@ -52,7 +53,7 @@ private:
 // The name-conflict dialog: a file of the same name exists in the target folder. Offers to
 // overwrite it, to use a generated or a typed name, or to skip the file; Escape cancels.
 // Created once and only hidden between conflicts, so every choice lasts the run.
-class TOverwriteForm : public QDialog {
+class TOverwriteForm : public widgets::TBuiltOnShow<QDialog> {
     Q_OBJECT
 
 public:
@@ -71,7 +72,8 @@ public:
     static constexpr int ClientHeight = 274;
 
     // How much larger than designed the dialog is drawn, so that its captions fit the font it
-    // takes over from the main window; 1 for the 11-px font it was laid out for. Set once.
+    // takes over from the main window; 1 for the 11-px font it was laid out for. Set once,
+    // with the controls.
     double LayoutScale = 1.0;
 
     int DotPos = 0;        // position of the last "." in FileName, counted from 1; 0 for none
@@ -93,6 +95,7 @@ public:
 
     [[nodiscard]] int OuterWidth() const { return width() + FrameWidth; }
 
+    // The controls, made when the dialog is first shown.
     QLabel* Label1 = nullptr;
     QLabel* LDestName = nullptr;
     QLabel* LDestInfo = nullptr;
@@ -145,6 +148,7 @@ public:
     void reject() override;
 
 protected:
+    void BuildControls() override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -187,6 +187,12 @@ TListForm::TListForm(QWidget* parent, TImageHost* host) : widgets::TToolWindow(p
     // it to the overview would raise its panels over the full-screen picture, and Page Down
     // would scroll the list instead of stepping.
     setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+TListForm::~TListForm() = default;
+
+void TListForm::BuildControls()
+{
     // As wide as designed, or as the title needs to be shown whole.
     OuterWidth = std::max(DesignedWidth, widgets::TitleBarWidth(windowTitle()));
     resize(OuterWidth, DesignedHeight);
@@ -214,8 +220,6 @@ TListForm::TListForm(QWidget* parent, TImageHost* host) : widgets::TToolWindow(p
     FormCreate();
 }
 
-TListForm::~TListForm() = default;
-
 int TListForm::ImageCount() const
 {
     return Host ? Host->ImageList().Count() : 0;
@@ -237,8 +241,12 @@ void TListForm::FormCreate()
     FillList();
 }
 
+// Until the window is first shown there are no rows to follow the list: they are made from
+// the list as it then stands.
 void TListForm::FillList()
 {
+    if (!HasControls())
+        return;
     const int widest = Host ? WidestNameFinder(font()).Widest(Host->ImageList().Entries()) : 0;
     {
         const QScopedValueRollback quiet(SelectingRow, true);
@@ -253,6 +261,8 @@ void TListForm::SelectRow(int index)
     // The main window calls this after it has shown the image; a flag rather than blocking
     // the selection model's signals, because the view repaints the old and new row through
     // those same signals.
+    if (!HasControls())
+        return;
     const QScopedValueRollback quiet(SelectingRow, true);
     QItemSelectionModel* selection = ListBox->selectionModel();
     if (index < 0 || index >= Model->rowCount()) {
@@ -266,6 +276,8 @@ void TListForm::SelectRow(int index)
 
 void TListForm::RemoveRow(int row)
 {
+    if (!HasControls())
+        return;
     // The view moves its selection off the vanishing row; that is no choice of the user.
     const QScopedValueRollback quiet(SelectingRow, true);
     Model->RowRemoved(row);
@@ -273,7 +285,8 @@ void TListForm::RemoveRow(int row)
 
 void TListForm::RepaintList()
 {
-    ListBox->viewport()->update();
+    if (HasControls())
+        ListBox->viewport()->update();
 }
 
 void TListForm::ListBoxClick(int row)
@@ -284,6 +297,7 @@ void TListForm::ListBoxClick(int row)
 
 void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect, bool selected)
 {
+    EnsureControls();
     const QPalette& palette = ListBox->palette();
     painter->save();
     painter->setClipRect(rect);

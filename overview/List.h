@@ -62,11 +62,11 @@ public:
     ~TListForm() override;
 
     // How much wider than designed the columns stand, so that the numbers and marks fit the
-    // font taken over from the main window; 1 for the 11-px font. Set once, at creation.
+    // font taken over from the main window; 1 for the 11-px font. Set once, with the controls.
     double LayoutScale = 1.0;
     int RowHeight = 16;  // 16 at LayoutScale 1
 
-    QListView* ListBox = nullptr;
+    QListView* ListBox = nullptr;  // both made with the controls
     TListModel* Model = nullptr;
     // Where the grey full path starts in name mode: the widest name plus 38 (at LayoutScale 1).
     int PathColumn = 38;
@@ -91,6 +91,7 @@ public:
     void RemoveCurrent();
 
 protected:
+    void BuildControls() override;
     void showEvent(QShowEvent* event) override;
 
 private:

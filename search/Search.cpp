@@ -37,12 +37,18 @@ constexpr int RadioMargin = 84;
 }  // namespace
 
 TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : TBuiltOnShow<QDialog>(parent,
+                            Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Host(host)
 {
     setWindowTitle(QStringLiteral("Bilder suchen"));
     PickedFolder = std::make_unique<viewer::THandBack<std::optional<QString>>>(this);
+    // The event loop ends for good: a running search must not hold the program.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TSearchForm::EndSearchNow);
+}
 
+void TSearchForm::BuildControls()
+{
     // Created in tab order; the labels and Info take no focus.
     BSearch = Place(new QPushButton(QStringLiteral("&Suchen"), this), {288, 0, 75, 25}, Top | Right);
     BAccept = Place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), {288, 28, 75, 25}, Top | Right);
@@ -88,8 +94,6 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
     connect(BAccept, &QPushButton::clicked, this, &TSearchForm::BAcceptClick);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BBrowse, &QPushButton::clicked, this, &TSearchForm::BBrowseClick);
-    // The event loop ends for good: a running search must not hold the program.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TSearchForm::EndSearchNow);
 
     FormCreate();
     resize(ScaledDesign);
@@ -154,7 +158,8 @@ void TSearchForm::FormCreate()
 void TSearchForm::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
-    PlaceControls();
+    if (HasControls())
+        PlaceControls();
 }
 
 void TSearchForm::PlaceControls()

@@ -3,6 +3,7 @@
 #include "imagelist/ImageEntry.h"
 #include "search/SThread.h"
 #include "viewer/HandBack.h"
+#include "widgets/BuiltOnShow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,7 +26,7 @@ class TImageHost;
 
 // The modal search window: walks a folder tree for JPEG files by name on a worker thread
 // and takes the results over as the main window's image list.
-class TSearchForm : public QDialog, public TSearchView {
+class TSearchForm : public widgets::TBuiltOnShow<QDialog>, public TSearchView {
     Q_OBJECT
 
 public:
@@ -33,6 +34,7 @@ public:
     explicit TSearchForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
     ~TSearchForm() override;
 
+    // The controls, made when the window is first shown.
     QLabel* LName = nullptr;
     QLineEdit* EName = nullptr;
     QRadioButton* CPFirst = nullptr;
@@ -89,6 +91,7 @@ public:
     void SearchEnded(const QString& info, const QString& searchCaption) override;
 
 protected:
+    void BuildControls() override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

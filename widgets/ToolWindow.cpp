@@ -13,8 +13,8 @@ void TakeParentFont(QWidget& window)
 }
 
 TToolWindow::TToolWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : TBuiltOnShow<QWidget>(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                        | Qt::WindowCloseButtonHint)
 {
 }
 
@@ -27,18 +27,18 @@ bool TToolWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && HandleKey(*static_cast<QKeyEvent*>(event)))
         return true;
-    return QWidget::eventFilter(watched, event);
+    return TBuiltOnShow<QWidget>::eventFilter(watched, event);
 }
 
 void TToolWindow::keyPressEvent(QKeyEvent* event)
 {
     if (!HandleKey(*event))
-        QWidget::keyPressEvent(event);
+        TBuiltOnShow<QWidget>::keyPressEvent(event);
 }
 
 void TToolWindow::closeEvent(QCloseEvent* event)
 {
-    QWidget::closeEvent(event);
+    TBuiltOnShow<QWidget>::closeEvent(event);
     // The close box only hides the window; the keys go back to the main window.
     TakeKeyboardFocus(parentWidget());
 }

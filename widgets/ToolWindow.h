@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/BuiltOnShow.h"
+
 #include <QWidget>
 
 class QKeyEvent;
@@ -12,8 +14,8 @@ void TakeParentFont(QWidget& window);
 
 // A tool window beside the main window: on top, its only border icon the close box. Its own
 // keys come before those of the controls in it, and closing it only hides it and gives the
-// keys back to the main window.
-class TToolWindow : public QWidget {
+// keys back to the main window. Its controls are made when it is first shown.
+class TToolWindow : public TBuiltOnShow<QWidget> {
     Q_OBJECT
 
 public:

@@ -102,9 +102,10 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     TMainForm& main = *windows.Main;
     TEXIFForm& form = *windows.EXIF;
     QCOMPARE(main.CurrentFile, photo);
-    // Hidden, the window leaves the file alone; shown, it reads it on a worker.
+    // Hidden, the window has made nothing yet and leaves the file alone; shown, it reads it on
+    // a worker.
     QVERIFY(!form.isVisible());
-    QVERIFY(form.LDateTime->text().isEmpty());
+    QVERIFY(!form.HasControls());
     form.show();
     QTRY_COMPARE(form.LDateTime->text(), QStringLiteral("IMG_0001.JPG: 24.12.2004 18:30:05"));
     QCOMPARE(form.LCamera->text(), QStringLiteral("PS A80"));
@@ -159,6 +160,7 @@ void ExifViewTest::LayoutGrowsWithTheFont()
         const std::unique_ptr<TMainForm> owner = windows.Owner();
         QCOMPARE(windows.Main->font().pixelSize(), pixels);
         TEXIFForm& form = *windows.EXIF;
+        form.EnsureControls();  // as its first showing makes them
         const int lineHeight = QFontMetrics(form.font()).height();
         const double scale = form.LayoutScale;
         QVERIFY(scale >= std::max(1.0, lineHeight / 13.0));

@@ -43,6 +43,8 @@ struct Viewer {
         Main = windows.Owner();
         List = windows.List;
         EXIF = windows.EXIF;
+        // The cases look at the rows before the window is shown, as its first showing makes them.
+        List->EnsureControls();
     }
 
     [[nodiscard]] QStringList Names() const

@@ -64,6 +64,8 @@ private:
         Main->TargetFolder = Target.path() + u'/';
         Form = windows.Overwrite;
         Form->RandomIndex = FixedDraws();
+        // The cases look at the controls before the first conflict shows the dialog.
+        Form->EnsureControls();
     }
 
     // Shows the dialog for a conflict about `name`, as the copy does, without blocking.

@@ -147,6 +147,8 @@ void SearchFormTest::Recreate(int pixelSize)
     QApplication::setFont(saved, "QMenu");
     Main = windows.Owner();
     Form = windows.Search;
+    // The cases fill the fields before the window is shown, as its first showing makes them.
+    Form->EnsureControls();
 }
 
 void SearchFormTest::Search(const QString& name, const QString& folder, bool atStart)

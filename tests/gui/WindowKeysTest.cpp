@@ -163,7 +163,14 @@ private slots:
         const QObjectList children = program.Main->children();
         for (int i = 1; i < windows.size(); ++i)
             QVERIFY(children.indexOf(windows[i - 1]) < children.indexOf(windows[i]));
+        // Their controls come when they are first shown, after the first picture is on screen.
+        QVERIFY(!program.W.List->HasControls());
+        QVERIFY(!program.W.Overwrite->HasControls());
+        QVERIFY(!program.W.Search->HasControls());
+        QVERIFY(!program.W.EXIF->HasControls());
+        program.W.List->show();
         QCOMPARE(program.W.List->ListBox->model()->rowCount(), 5);
+        QCOMPARE(program.W.List->ListBox->currentIndex().row(), 0);
         // The EXIF window reads the file once it is shown.
         program.W.EXIF->show();
         QTRY_COMPARE(program.W.EXIF->LDateTime->text(), u"1.jpg: Keine EXIF-Informationen verfügbar"_qs);
@@ -404,6 +411,8 @@ private slots:
     {
         Program program(Folder);
         program.Guard.stop();
+        // The start folder is in place before the window opens.
+        program.W.Search->EnsureControls();
         program.W.Search->EPath->setText(Folder);
         bool browsed = false;
         bool backInSearch = false;
@@ -455,6 +464,9 @@ private slots:
     void TabLandsOnTheCheckedRadioButton()
     {
         Program program(Folder);
+        // The table names the controls before their windows were ever shown.
+        program.W.Search->EnsureControls();
+        program.W.Overwrite->EnsureControls();
         struct Case {
             QWidget* window;
             QWidget* before;              // the control Tab is pressed in

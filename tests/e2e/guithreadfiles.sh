@@ -123,10 +123,11 @@ for _ in $(seq 50); do
 done
 [[ -s "$WORK/bilder/neu.il" ]] || fail "the list was not saved"
 
-# The save's job may still be ending (under strace its last calls take a while) and takes
-# every key meanwhile, Esc as its Abbrechen: a step that shows c.jpg says it is over.
+# The save's job may still be ending (under strace its last calls take a while, on a busy
+# machine up to a minute) and takes every key meanwhile, Esc as its Abbrechen: a step that
+# shows c.jpg says it is over. Page Down on the last picture only shows a message.
 to_main
-for _ in $(seq 10); do
+for _ in $(seq 40); do
     key Next
     for _ in $(seq 10); do
         [[ $("$TOOL" pixel 512 384) == "0 0 255" ]] && break 2

@@ -9,6 +9,9 @@
 
 #include "imagelist/Detached.h"
 
+#include <QApplication>
+#include <QIcon>
+
 #ifdef ORVALUNE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -57,4 +60,12 @@ void StartReadingFonts()
     // one the fonts are read when first needed, as they would be without this.
     (void)imagelist::RunDetached([] { FcInit(); });
 #endif
+}
+
+void UseProgramIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/ICON32.png"));
+    icon.addFile(QStringLiteral(":/ICON128.png"));
+    QApplication::setWindowIcon(icon);
 }

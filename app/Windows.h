@@ -39,3 +39,7 @@ struct Windows {
 // configuration files) with the first picture's render beside it. Does nothing where the
 // fonts do not come from fontconfig.
 void StartReadingFonts();
+
+// Gives every window of the run the program's icon: X11 taskbars and window switchers show the
+// icon a window carries.
+void UseProgramIcon();

@@ -8,7 +8,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QRegularExpression>
@@ -105,13 +104,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALUNE_VERSION));
     // Wayland desktops find the window's icon and name through the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
-    if (!headless) {
-        // X11 taskbars and window switchers show the icon the window carries.
-        QIcon icon;
-        icon.addFile(QStringLiteral(":/ICON32.png"));
-        icon.addFile(QStringLiteral(":/ICON128.png"));
-        QApplication::setWindowIcon(icon);
-    }
+    if (!headless)
+        UseProgramIcon();
     // The interface is German whatever the user's language, the standard dialogs included.
     QTranslator qtTexts;
     if (!headless && qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

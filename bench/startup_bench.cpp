@@ -123,6 +123,7 @@ int Orvalune(int argc, char** argv, const QString& photo, bool memory)
     app.MeasureMemory = memory;
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
+    UseProgramIcon();
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);

@@ -1,13 +1,14 @@
 #include "app/Windows.h"
 
+#include "app/EarlyScreen.h"
 #include "exif/EXIFView.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Preview.h"
+#include "imagelist/Detached.h"
 #include "overview/List.h"
 #include "search/Search.h"
 #include "viewer/Main.h"
-
-#include "imagelist/Detached.h"
+#include "viewer/ScreenLayout.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -52,7 +53,7 @@ Windows CreateWindows(const QString& location)
     return w;
 }
 
-void StartReadingFonts()
+void StartBeforeApplication(int argc, char** argv, const std::optional<QString>& location)
 {
 #ifdef ORVALUNE_FONTCONFIG
     // Qt's font database starts with FcInit() as well; whichever comes second finds the
@@ -60,6 +61,10 @@ void StartReadingFonts()
     // one the fonts are read when first needed, as they would be without this.
     (void)imagelist::RunDetached([] { FcInit(); });
 #endif
+    if (!location)
+        return;
+    if (const std::optional<QSize> screen = ScreenSizeBeforeQt(argc, argv))
+        TMainForm::BeginBeforeWindows(*location, viewer::PictureSize(*screen, 1.0));
 }
 
 void UseProgramIcon()

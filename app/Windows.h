@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TEXIFForm;
 class TListForm;
@@ -33,12 +34,12 @@ struct Windows {
 // shown yet.
 [[nodiscard]] Windows CreateWindows(const QString& location);
 
-// Starts reading the system's font configuration on a thread of its own, for a caller that has
-// not yet made its QApplication: the application's start waits on the display and a core is
-// free meanwhile, while the first text drawn otherwise waits for that reading (some tens of
-// configuration files) with the first picture's render beside it. Does nothing where the
-// fonts do not come from fontconfig.
-void StartReadingFonts();
+// Begins, before the caller makes its QApplication, what needs no window: reading the system's
+// font configuration (the application's start waits on the display and a core is free meanwhile,
+// while the first text drawn would otherwise wait for those tens of files) and, where the screen's
+// size can be had from the window system ahead of Qt, reading `location` (when given) and
+// rendering its first picture (TMainForm::BeginBeforeWindows): it then renders while Qt starts.
+void StartBeforeApplication(int argc, char** argv, const std::optional<QString>& location);
 
 // Gives every window of the run the program's icon: X11 taskbars and window switchers show the
 // icon a window carries.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -93,24 +94,6 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const bool headless = WantsHeadlessMode(argc, argv);
-    if (!headless)
-        StartReadingFonts();
-    std::unique_ptr<QCoreApplication> app;
-    if (headless)
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVALUNE_VERSION));
-    // Wayland desktops find the window's icon and name through the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
-    if (!headless)
-        UseProgramIcon();
-    // The interface is German whatever the user's language, the standard dialogs included.
-    QTranslator qtTexts;
-    if (!headless && qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvalune, a full-screen JPEG viewer."));
     parser.addHelpOption();
@@ -133,6 +116,37 @@ int main(int argc, char** argv)
         QStringLiteral("exif"), QStringLiteral("Print the EXIF window's texts for the file given as location."));
     const QCommandLineOption allOption(QStringLiteral("all"), QStringLiteral("With --exif, list unknown tags too."));
     parser.addOptions({renderOption, sizeOption, qualityOption, noZoomOption, outOption, exifOption, allOption});
+    if (!headless) {
+        // The location as the arguments name it, for the work that begins before the
+        // application exists. Qt's own options (-platform, -display, ...) are taken out of the
+        // arguments only by the application: with any of them the parse fails, and that work
+        // waits for the windows as it otherwise would.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        std::optional<QString> location;
+        if (parser.parse(arguments)) {
+            const QStringList positional = parser.positionalArguments();
+            location = positional.isEmpty() ? QString() : LocationArgument(argc, argv, positional.first());
+        }
+        StartBeforeApplication(argc, argv, location);
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVALUNE_VERSION));
+    // Wayland desktops find the window's icon and name through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalune.Orvalune"));
+    if (!headless)
+        UseProgramIcon();
+    // The interface is German whatever the user's language, the standard dialogs included.
+    QTranslator qtTexts;
+    if (!headless && qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+
     parser.process(*app);
 
     if (parser.isSet(renderOption)) {

@@ -118,7 +118,7 @@ int Bare(int argc, char** argv, bool memory)
 int Orvalune(int argc, char** argv, const QString& photo, bool memory)
 {
     // As the program's entry does it.
-    StartReadingFonts();
+    StartBeforeApplication(argc, argv, photo);
     FirstPaintApplication app(argc, argv);
     app.MeasureMemory = memory;
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));

@@ -5,7 +5,8 @@
 # "fuzz" for the fuzzer.
 set -euo pipefail
 
-packages=(g++ make cmake ninja-build qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libfontconfig-dev fonts-dejavu-core)
+packages=(g++ make cmake ninja-build qt6-base-dev qt6-translations-l10n libjpeg62-turbo-dev libfontconfig-dev
+          libxcb1-dev libxcb-randr0-dev fonts-dejavu-core)
 case "${1:-run}" in
 package) packages+=(dpkg-dev librsvg2-bin) ;;
 test) packages+=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils locales

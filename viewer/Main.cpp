@@ -2,11 +2,13 @@
 
 #include "fileops/Job.h"
 #include "fileops/JobWindow.h"
+#include "imagelist/Detached.h"
 #include "imagelist/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
 #include "viewer/PictureQueue.h"
+#include "viewer/Prefetch.h"
 #include "viewer/ScreenLayout.h"
 #include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -30,12 +33,15 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -44,7 +50,62 @@ namespace {
 // stays with what it shows until a slow one is.
 constexpr int WaitForListMs = 300;
 
+// What TMainForm::BeginBeforeWindows began, until a main window takes it.
+struct EarlyStart {
+    QString Location;
+    QSize Screen;
+    std::mutex Guard;
+    std::condition_variable Read;
+    std::optional<TListedLocation> Listed;
+    // The worker's until Listed is set, then the taker's.
+    viewer::Prefetcher Render;
+};
+
+std::shared_ptr<EarlyStart>& PendingEarlyStart()
+{
+    static auto* pending = new std::shared_ptr<EarlyStart>;
+    return *pending;
+}
+
 }  // namespace
+
+void TMainForm::BeginBeforeWindows(const QString& location, QSize screen)
+{
+    auto early = std::make_shared<EarlyStart>();
+    early->Location = location;
+    early->Screen = screen;
+    // The render makes Qt objects on its threads, and Qt takes the first thread that asks for
+    // its thread data for the program's main thread: this one must ask first.
+    (void)QThread::currentThread();
+    const bool started = imagelist::RunDetached([early] {
+        TListedLocation listed = ReadLocation(early->Location);
+        if (!listed.ListUnreadable && !listed.Images.empty()) {
+            const auto index = size_t(std::clamp(listed.CurrentIndex, 0, int(listed.Images.size()) - 1));
+            // With the settings every run starts with.
+            early->Render.Start(listed.Images[index].FullPath(), viewer::DecodeMode::Fast, true, QImage(),
+                                early->Screen);
+        }
+        const std::lock_guard lock(early->Guard);
+        early->Listed = std::move(listed);
+        early->Read.notify_all();
+    });
+    if (started)
+        PendingEarlyStart() = std::move(early);
+}
+
+std::optional<TListedLocation> TMainForm::TakeEarlyStart(const QString& location, int waitMs)
+{
+    const std::shared_ptr<EarlyStart> early = std::exchange(PendingEarlyStart(), nullptr);
+    if (!early || early->Location != location)
+        return std::nullopt;
+    std::unique_lock lock(early->Guard);
+    if (!early->Read.wait_for(lock, std::chrono::milliseconds(waitMs), [&early] { return early->Listed.has_value(); }))
+        return std::nullopt;
+    // A picture for another screen size is dropped with the rest.
+    if (early->Screen == QSize(ScreenWidth, ScreenHeight))
+        Pictures->TakeOver(early->Render);
+    return std::move(early->Listed);
+}
 
 TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -94,7 +155,12 @@ void TMainForm::FormCreate(const QString& location)
     // The folder or list is read on a worker: the window comes at once even when listing a
     // share takes seconds, and shows the list when it arrives.
     TargetFolder = imagelist::WorkingFolder();
-    if (std::optional<TListedLocation> listed = StartReadingLocation(location, std::nullopt, WaitForListMs))
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<TListedLocation> listed = TakeEarlyStart(location, WaitForListMs);
+    if (!listed)
+        listed = StartReadingLocation(location, std::nullopt, std::max(0, WaitForListMs - int(waited.elapsed())));
+    if (listed)
         InstallLocation(std::move(*listed));
     if (!List.IsEmpty())
         Pictures->Prefetch(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));

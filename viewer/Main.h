@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -120,6 +121,11 @@ public:
     // The images of a location and the index to start at; reads the user's files, so it runs
     // on a worker.
     [[nodiscard]] static TListedLocation ReadLocation(const QString& path);
+    // Begins what creating the main window does first, before any window (and perhaps the
+    // QApplication) exists: reads `location` and renders its current picture for a screen of
+    // `screen` device pixels, on a worker. The next main window made for that location takes
+    // the list over, and the picture when its screen has that size; otherwise both are dropped.
+    static void BeginBeforeWindows(const QString& location, QSize screen);
     // Replaces the list with the images of a location and picks the current index, reading
     // them on the calling thread; does not display anything (callers follow with
     // GoToImage).
@@ -254,6 +260,10 @@ private:
     // The window moved to another screen, or its screen changed size or scale.
     void ScreenChanged();
     QPointer<QScreen> FollowedScreen;  // the screen whose changes ScreenChanged hears
+    // What BeginBeforeWindows began for `location`, once read (waiting at most `waitMs`); its
+    // picture goes to the queue when it was rendered for this screen. Nothing for another
+    // location or when nothing was begun.
+    std::optional<TListedLocation> TakeEarlyStart(const QString& location, int waitMs);
     std::optional<TListedLocation> StartReadingLocation(const QString& path,
                                                         const std::optional<QString>& workingFolder, int waitMs);
     void ListArrived(TListedLocation listed);

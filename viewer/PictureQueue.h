@@ -63,6 +63,9 @@ public:
     // Starts rendering the picture of entry `index`, or the one a further step from it would
     // show, in the background.
     void Prefetch(int index) { StartRender(index); }
+    // Takes over a render begun before the queue existed (Prefetcher::TakeOver): a Prefetch of
+    // the entry it renders keeps it.
+    void TakeOver(Prefetcher& render) { Ahead.TakeOver(render); }
     void PrefetchAfter(int index);
     // Gives up every render; for quitting, where a stuck one must not be waited for.
     void Abandon();

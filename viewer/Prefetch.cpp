@@ -139,6 +139,16 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
     });
 }
 
+void Prefetcher::TakeOver(Prefetcher& other)
+{
+    if (&other == this || !other.Running)
+        return;
+    DropRunning();
+    Pending = std::move(other.Pending);
+    Running = std::move(other.Running);
+    ++StartedCount;
+}
+
 bool Prefetcher::Rendered(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
 {
     return Running && Pending == Request{path, mode, zoomToScreen, screen} && Finished();

@@ -78,6 +78,10 @@ public:
     // How many renders were started so far, abandoned ones included.
     [[nodiscard]] int RendersStarted() const { return StartedCount; }
 
+    // Takes over the render `other` has running or done, as if this one had started it: a
+    // Start for the same arguments then keeps it. What this one had running is abandoned.
+    void TakeOver(Prefetcher& other);
+
     // Abandons every render under way and returns at once: each is told to stop (within a row
     // of blocks, however large or hostile the file) and its thread ends on its own, also one
     // stuck in a read that never answers. For when no result can be wanted any more.

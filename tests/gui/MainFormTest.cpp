@@ -92,6 +92,36 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Orvalune"));
     }
 
+    // The list and the first picture may be begun before the windows, for the screen size the
+    // window system gave ahead of Qt: the window takes them where they fit its location and its
+    // screen, and reads and renders anew where not.
+    void aStartBegunBeforeTheWindowsIsTakenOverWhereItFits_data()
+    {
+        QTest::addColumn<QString>("begunFor");
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("same location and screen") << u"3.jpg"_qs << QSize(1024, 768);
+        QTest::newRow("another screen size") << u"3.jpg"_qs << QSize(640, 480);
+        QTest::newRow("another location") << u"1.jpg"_qs << QSize(1024, 768);
+    }
+
+    void aStartBegunBeforeTheWindowsIsTakenOverWhereItFits()
+    {
+        QFETCH(QString, begunFor);
+        QFETCH(QSize, screen);
+        TMainForm::BeginBeforeWindows(Folder + begunFor, screen);
+        auto form = Open(Folder + "3.jpg");
+        QCOMPARE(form->List.Count(), 5);
+        QCOMPARE(form->List.CurrentIndex(), 2);
+        QCOMPARE(form->BackBuffer.size(), QSize(1024, 768));
+        QCOMPARE(form->SizeText, QStringLiteral(" (160x120)"));
+        QVERIFY(qBlue(Centre(*form)) > 200 && qRed(Centre(*form)) < 50);
+        // Taken or not, it is gone: the next window starts on its own.
+        form.reset();
+        form = Open(Folder + "1.jpg");
+        QCOMPARE(form->List.CurrentIndex(), 0);
+        QVERIFY(qRed(Centre(*form)) > 200 && qBlue(Centre(*form)) < 50);
+    }
+
     void emptyFolderShowsTheLogoAndNoSize()
     {
         auto form = Open(Dir.filePath("leer"));

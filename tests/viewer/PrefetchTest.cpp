@@ -259,3 +259,26 @@ TEST(Prefetcher, AskingAgainAfterAnAbandonGetsAWholeNewRender)
     }
     EXPECT_EQ(ahead.RendersStarted(), 15);
 }
+
+// A render begun before its queue existed: the queue takes it over, and asking for the same
+// picture keeps it instead of starting another; asking for another abandons it.
+TEST(Prefetcher, ARenderTakenOverIsKeptForTheSameRequestOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(300, 200))));
+    for (const QSize asked : {QSize(320, 240), QSize(640, 480)}) {
+        viewer::Prefetcher early;
+        early.Start(path, DecodeMode::Fast, true, QImage(), {320, 240});
+        viewer::Prefetcher queue;
+        queue.TakeOver(early);
+        EXPECT_FALSE(early.Take(path, DecodeMode::Fast, true, {320, 240}));  // nothing left behind
+        queue.Start(path, DecodeMode::Fast, true, Logo(), asked);
+        EXPECT_EQ(queue.RendersStarted(), asked == QSize(320, 240) ? 1 : 2);
+        const std::optional<viewer::ScreenRender> ready = queue.Take(path, DecodeMode::Fast, true, asked);
+        ASSERT_TRUE(ready);
+        QString sizeText;
+        EXPECT_EQ(ready->Buffer, DirectRender(path, DecodeMode::Fast, true, asked, &sizeText));
+        EXPECT_EQ(ready->SizeText, sizeText);
+    }
+}

@@ -8,6 +8,10 @@
 //   e2e_tool shot OUT.png               saves the whole screen
 //   e2e_tool count X Y W H R G B TOL    prints how many screen pixels of the rectangle are
 //                                       within TOL of that colour in every channel
+//   e2e_tool screensize                 prints the screen size the program asks of the X server
+//                                       before Qt starts ("none" for no answer), then the size
+//                                       of Qt's primary screen in device pixels
+#include "app/EarlyScreen.h"
 #include "support/TestJpeg.h"
 
 #include <QColor>
@@ -85,6 +89,16 @@ int main(int argc, char** argv)
             const QRgb p = screen.pixel(std::atoi(argv[i]), std::atoi(argv[i + 1]));
             std::printf("%d %d %d\n", qRed(p), qGreen(p), qBlue(p));
         }
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "screensize") == 0) {
+        const std::optional<QSize> early = ScreenSizeBeforeQt(argc, argv);
+        QGuiApplication app(argc, argv);
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize qt = primary->geometry().size() * primary->devicePixelRatio();
+        std::printf("%s %dx%d\n",
+                    early ? qPrintable(QStringLiteral("%1x%2").arg(early->width()).arg(early->height())) : "none",
+                    qt.width(), qt.height());
         return 0;
     }
     if (argc >= 10 && std::strcmp(argv[1], "count") == 0) {

@@ -1195,7 +1195,9 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         job.Board = &board;
         job.Chunk = chunk;
         job.Align = align;
-        job.BackOff = options.BackOff;
+        // A band of a fixed plan has no band above to leave its rows to: the one above stops
+        // where this one begins.
+        job.BackOff = options.BackOff && fixed.empty();
         job.Claim = &claim;
         job.Target.Bits = buffer.bits();
         job.Target.BytesPerLine = buffer.bytesPerLine();

@@ -597,6 +597,16 @@ TEST(JpegBands, BandsBackOffWhenTheCoresAreBusy)
             });
         for (int i = 0; i < 3; ++i)
             (void)sameAsOneDecoder({2, {}});
+        // A band of a fixed plan has no band above to leave its rows to: it decodes them
+        // however little of a core it gets, also where it begins at a restart marker.
+        const QByteArray marked = testsupport::MakeJpeg(NoisyImage(4000, 3000), {JpegKind::Rgb, 90, false, 1});
+        QImage whole(600, 450, QImage::Format_RGB32);
+        ASSERT_TRUE(viewer::RenderJpegData(marked, DecodeMode::Fast, true, whole, {1, {}}).Decoded);
+        for (int i = 0; i < 3; ++i) {
+            QImage split(600, 450, QImage::Format_RGB32);
+            EXPECT_TRUE(viewer::RenderJpegData(marked, DecodeMode::Fast, true, split, {0, {1000, 2000}}).Decoded);
+            EXPECT_TRUE(split == whole);
+        }
         stop = true;
         for (std::thread& spinner : spinners)
             spinner.join();

@@ -3,6 +3,7 @@
 #include "overview/List.h"
 #include "search/Search.h"
 #include "support/GuiTestMain.h"
+#include "support/MainWindow.h"
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
@@ -32,17 +33,7 @@ private:
     QTemporaryDir Dir;
     QString Folder;  // five pictures, 1.jpg ... 5.jpg, each of another colour
 
-    // A main window on the folder, shown and active so its keys work.
-    // With the windows of the run as the program makes them.
-    std::unique_ptr<TMainForm> Open(const QString& location)
-    {
-        std::unique_ptr<TMainForm> form = CreateWindows(location).Owner();
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window did not become active");
-        return form;
-    }
+    static std::unique_ptr<TMainForm> Open(const QString& location) { return testsupport::OpenMainWindow(location); }
 
     static QRgb Centre(const TMainForm& form) { return form.BackBuffer.pixel(512, 384); }
 

@@ -1,6 +1,7 @@
 // The main window moves between two screens of different size and scale: the picture, the
 // logo, the status line and the message follow the screen it is on.
 #include "app/Windows.h"
+#include "support/MainWindow.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
 #include "viewer/ScreenPicture.h"
@@ -19,15 +20,7 @@ class ScreenChangeTest : public QObject {
 private:
     QTemporaryDir Dir;
 
-    std::unique_ptr<TMainForm> Open(const QString& location)
-    {
-        std::unique_ptr<TMainForm> form = CreateWindows(location).Owner();
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window did not become active");
-        return form;
-    }
+    static std::unique_ptr<TMainForm> Open(const QString& location) { return testsupport::OpenMainWindow(location); }
 
     // White text in the `rows` rows from `top` of what the window shows, read back without
     // painting; in logical pixels, as the texts are placed.

@@ -2,7 +2,7 @@
 
 #include "viewer/StatusText.h"
 
-#include <QPainter>
+#include <QRect>
 
 #include <algorithm>
 #include <cstddef>
@@ -105,16 +105,31 @@ bool PrefaultPicture(const QImage& picture)
 
 void DrawLogo(QImage& buffer, const QImage& logo, QPoint position)
 {
+    // Plain copies of rows, no QPainter: a painter asks the application for its font, and the
+    // first picture may render before the application exists or while it is being torn down.
     buffer.fill(Qt::black);
-    QPainter painter(&buffer);
-    painter.drawImage(position, logo);
+    if (logo.isNull() || buffer.depth() != 32)
+        return;
+    // Over black, a premultiplied pixel is the colour it leaves.
+    const QImage opaque = logo.hasAlphaChannel() ? logo.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                 : logo.convertToFormat(QImage::Format_RGB32);
+    const QRect target = QRect(position, opaque.size()).intersected(buffer.rect());
+    if (target.isEmpty() || opaque.isNull())
+        return;
+    const int fromX = target.left() - position.x();
+    const int fromY = target.top() - position.y();
+    for (int y = 0; y < target.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(opaque.constScanLine(fromY + y)) + fromX;
+        auto* to = reinterpret_cast<QRgb*>(buffer.scanLine(target.top() + y)) + target.left();
+        for (int x = 0; x < target.width(); ++x)
+            to[x] = from[x] | 0xff000000u;
+    }
 }
 
 QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QImage& buffer,
                             const CancelFlag* cancel)
 {
-    // An abandoned render's picture is thrown away: it draws nothing more (the logo needs Qt's
-    // painter, which must not run while the program may be ending) and opens no file.
+    // An abandoned render's picture is thrown away: it draws nothing more and opens no file.
     if (cancel && *cancel)
         return {};
     const QPoint logoAt = LogoPosition(buffer.width(), buffer.height(), logo.width());

@@ -2,6 +2,7 @@
 //   e2e_tool jpeg OUT.jpg W H R G B     writes a W x H JPEG of one colour
 //   e2e_tool photo OUT.jpg W H R G B    writes a W x H JPEG of that colour with fine noise over
 //                                       it, which decodes about as slowly as a camera photo
+//   e2e_tool png OUT W H R G B          writes a W x H PNG of one colour (under any name)
 //   e2e_tool heavyjpeg OUT.jpg W H      writes a few KB that declare a progressive W x H picture
 //                                       with hundreds of scans: a long decode
 //   e2e_tool pixel X Y [X Y ...]        prints "R G B" of each screen pixel, one line each
@@ -52,6 +53,11 @@ int main(int argc, char** argv)
         const QByteArray jpeg = testsupport::MakeSolidJpeg(
             std::atoi(argv[3]), std::atoi(argv[4]), QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
         return testsupport::WriteFile(QString::fromLocal8Bit(argv[2]), jpeg) ? 0 : 1;
+    }
+    if (argc >= 8 && std::strcmp(argv[1], "png") == 0) {
+        QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_RGB32);
+        image.fill(QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
+        return image.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
     }
     if (argc >= 8 && std::strcmp(argv[1], "photo") == 0) {
         QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_RGB888);

@@ -92,15 +92,33 @@ Location ResolveLocation(const QString& path)
         location.Folder = split.Folder;
         location.Wanted = AsciiUpper(split.Name);
     }
-    // Only a regular file is read as a list: opening a pipe named like one would block.
-    const bool regularFile = path.isEmpty() || stat.Kind == DiskKind::File;
-    if (regularFile && location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
+    // Anything but a folder named like a list is opened as one: a pipe or device under such a
+    // name is refused by the reader (which opens regular files only, without blocking) and
+    // so replaces nothing, as any list that cannot be read.
+    const bool listCandidate = path.isEmpty() || stat.Kind != DiskKind::Folder;
+    if (listCandidate && location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
         location.ListFileName = location.Wanted;
         // The list file's own name as it is on disk, not upper-cased, for case-sensitive file systems.
         if (!path.isEmpty())
             location.ListFileName = SplitFolderAndName(AbsolutePathOnDisk(path)).Name;
+    } else if (stat.Kind == DiskKind::File) {
+        for (const QLatin1String ending : {QLatin1String(".JPEG"), QLatin1String(".JPE"), QLatin1String(".JFIF")}) {
+            if (location.Wanted.size() > ending.size() && location.Wanted.endsWith(ending))
+                location.OpenedOtherJpeg = SplitFolderAndName(AbsolutePathOnDisk(path)).Name;
+        }
     }
     return location;
+}
+
+ListedFolder ListLocationFolder(const Location& location)
+{
+    ListedFolder listed;
+    listed.Images = ListJpegFiles(location.Folder);
+    if (!location.OpenedOtherJpeg.isEmpty())
+        listed.Images.push_back({location.Folder, location.OpenedOtherJpeg, false});
+    SortByName(listed.Images);
+    listed.CurrentIndex = IndexOfWanted(listed.Images, location.Wanted);
+    return listed;
 }
 
 int IndexOfWanted(const std::vector<ImageEntry>& images, const QString& wanted)

@@ -30,12 +30,23 @@ struct Location {
     QString Folder;        // the folder that was listed or that holds the list file
     QString ListFileName;  // set when the location is a list file (".IL" in any case)
     QString Wanted;        // the upper-cased file name to start at; empty for none
+    // The file's own name when the path names a JPEG that the folder's listing leaves out by
+    // its ending (".jpeg", ".jpe", ".jfif"): the photo the user opened joins the list.
+    QString OpenedOtherJpeg;
 };
 
 // Decides what a path given on the command line, dropped or chosen names. An empty path
 // means the working folder, or its DEFAULT.IL when there is one; a path that does not
 // exist means the working folder.
 [[nodiscard]] Location ResolveLocation(const QString& path);
+
+// The folder's listing as opening `location` shows it: sorted by name, with the file the
+// user opened among it, and the index of the entry to start at.
+struct ListedFolder {
+    std::vector<ImageEntry> Images;
+    int CurrentIndex = 0;
+};
+[[nodiscard]] ListedFolder ListLocationFolder(const Location& location);
 
 // Index of the last entry whose upper-cased Name equals `wanted`; 0 when none does.
 [[nodiscard]] int IndexOfWanted(const std::vector<ImageEntry>& images, const QString& wanted);

@@ -38,6 +38,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
@@ -386,9 +387,9 @@ TListedLocation TMainForm::ReadLocation(const QString& path)
         else
             listed.ListUnreadable = true;
     } else {
-        listed.Images = imagelist::ListJpegFiles(location.Folder);
-        imagelist::SortByName(listed.Images);
-        listed.CurrentIndex = imagelist::IndexOfWanted(listed.Images, location.Wanted);
+        imagelist::ListedFolder folder = imagelist::ListLocationFolder(location);
+        listed.Images = std::move(folder.Images);
+        listed.CurrentIndex = folder.CurrentIndex;
     }
     return listed;
 }
@@ -430,13 +431,16 @@ void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& 
     // Read as a file job: a folder or list on a share that takes long gets the progress
     // window, whose Abbrechen (Esc) leaves the list and the picture as they were.
     const auto listed = std::make_shared<std::optional<TListedLocation>>();
+    const auto ambiguous = std::make_shared<std::atomic<bool>>(false);
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    fileops::StartDetached(job, [listed, path, workingFolder, namesFromQt](fileops::FileJob& j) {
+    fileops::StartDetached(job, [listed, ambiguous, path, workingFolder, namesFromQt](fileops::FileJob& j) {
         j.StartFile(imagelist::SplitFolderAndName(path).Name);
         // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
         const std::optional<QString> location = namesFromQt ? imagelist::PathFromQt(path) : path;
-        if (!location)
+        if (!location) {
+            *ambiguous = true;
             return;
+        }
         const std::optional<QString> working =
             namesFromQt && workingFolder ? imagelist::PathFromQt(*workingFolder) : workingFolder;
         if (working)
@@ -444,7 +448,14 @@ void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& 
         *listed = ReadLocation(namesFromQt ? imagelist::ToHostPath(*location) : *location);
     });
     const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
-    if (end == fileops::JobEnd::Abandoned || job->Cancelled() || !*listed)
+    if (end == fileops::JobEnd::Abandoned || job->Cancelled())
+        return;
+    if (*ambiguous) {
+        StatusMessage = QStringLiteral("Name nicht eindeutig: mehrere Dateien sehen gleich aus, nichts geöffnet.");
+        RequestRepaint();
+        return;
+    }
+    if (!*listed)
         return;
     // A read of the start location still on its way must not replace this one later.
     LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);

@@ -1,4 +1,5 @@
 #include "imagelist/ImageList.h"
+#include "imagelist/ListFile.h"
 #include "imagelist/Paths.h"
 #include "support/QStringPrint.h"
 
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using imagelist::ImageEntry;
 
@@ -116,10 +119,8 @@ protected:
     // Opens like the program does: the list of the location and the current index.
     std::pair<QStringList, int> Open(const QString& path)
     {
-        const imagelist::Location location = imagelist::ResolveLocation(path);
-        std::vector<ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
-        imagelist::SortByName(entries);
-        return {Names(entries), imagelist::IndexOfWanted(entries, location.Wanted)};
+        const imagelist::ListedFolder listed = imagelist::ListLocationFolder(imagelist::ResolveLocation(path));
+        return {Names(listed.Images), listed.CurrentIndex};
     }
 
     QTemporaryDir Dir;
@@ -155,6 +156,48 @@ TEST_F(LocationTest, OpensFolderFileOrWorkingFolder)
         EXPECT_EQ(names, c.wantNames);
         EXPECT_EQ(index, c.wantIndex);
     }
+}
+
+// A photo opened by a name the listing leaves out is the one shown, at its sort place; the
+// folder's other such files stay out.
+TEST_F(LocationTest, AJpegOpenedUnderAnotherEndingJoinsTheList)
+{
+    for (const char* name : {"IMG_0003a.jpeg", "IMG_0005a.JPE", "IMG_0000.jfif", "zz.Jpeg"})
+        Touch(Root + "Bilder/" + name);
+    const QStringList pictures = {".hidden.jpg",  "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG",
+                                  "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0007.JPG",
+                                  "IMG_0008.JPG", "IMG_0009.JPG", "IMG_0010.JPG"};
+    struct Case {
+        const char* name;
+        int wantIndex;
+    };
+    for (const Case& c :
+         {Case{"IMG_0003a.jpeg", 4}, Case{"IMG_0005a.JPE", 6}, Case{"IMG_0000.jfif", 1}, Case{"zz.Jpeg", 11}}) {
+        SCOPED_TRACE(c.name);
+        QStringList want = pictures;
+        want.insert(c.wantIndex, QString::fromUtf8(c.name));
+        const auto [names, index] = Open(Root + "Bilder/" + c.name);
+        EXPECT_EQ(names, want);
+        EXPECT_EQ(index, c.wantIndex);
+    }
+    // Opened as a folder, or through one of its .jpg files, none of them is listed.
+    EXPECT_EQ(Open(Root + "Bilder").first, pictures);
+    EXPECT_EQ(Open(Root + "Bilder/IMG_0002.JPG").first, pictures);
+    // A folder with such a name is opened as a folder.
+    QDir(Root).mkdir("Bilder/ordner.jpeg");
+    EXPECT_EQ(imagelist::ResolveLocation(Root + "Bilder/ordner.jpeg").OpenedOtherJpeg, QString());
+}
+
+// A pipe named like a list is a list that cannot be read, not its folder.
+TEST_F(LocationTest, AnythingButAFolderNamedLikeAListIsOpenedAsOne)
+{
+    const QString pipe = Root + "Bilder/pipe.il";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const imagelist::Location location = imagelist::ResolveLocation(pipe);
+    EXPECT_EQ(location.ListFileName, u"pipe.il"_qs);
+    EXPECT_FALSE(imagelist::ReadListFile(location.Folder + location.ListFileName).has_value());
+    QDir(Root).mkdir("Bilder/ordner.il");
+    EXPECT_EQ(imagelist::ResolveLocation(Root + "Bilder/ordner.il").ListFileName, QString());
 }
 
 TEST_F(LocationTest, EntriesCarryTheFolderWithItsSeparator)

@@ -5,7 +5,6 @@
 #include "widgets/FormScale.h"
 #include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
-#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -28,6 +27,7 @@ constexpr int ClientWidth = 233;
 constexpr int ClientHeight = 271;
 constexpr int InfoTop = 43;
 constexpr int LabelLeft = 28;
+constexpr int HeaderRightGap = 3;  // room right of the longest header line
 constexpr int DesignLineHeight = 13;
 constexpr int MaxValueLength = 255;
 // The longest header lines of ordinary photos, which the designed width holds in the 11-px
@@ -69,9 +69,6 @@ TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWi
 {
     Reader = std::make_unique<viewer::THandBack<exif::ExifSummary>>(this);
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
-    // Showing the window leaves the keyboard with the main window: a window manager that gave
-    // it to this window would raise its panels over the full-screen picture.
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }
@@ -110,6 +107,8 @@ void TEXIFForm::BuildControls()
     // The form sees keys before its controls: the list would take E for its type-ahead search.
     KeysFirst(Info);
     KeysFirst(BMenu);
+    // The keys the window gets go to its list.
+    setFocusProxy(Info);
 
     FormCreate();
 }
@@ -132,7 +131,7 @@ void TEXIFForm::FormCreate()
     resize(at(ClientWidth), at(ClientHeight));
     // A hidden window gets no resize event; the list must stand in place before it is shown.
     Info->setGeometry(0, at(InfoTop), width(), height() - at(InfoTop));
-    PlaceInTheCorner();
+    PlaceOnScreen();
 
     const QPixmap glyph(QStringLiteral(":/EXIFLOGO.png"));
     if (!glyph.isNull()) {
@@ -143,7 +142,7 @@ void TEXIFForm::FormCreate()
     UpdateInfo();
 }
 
-void TEXIFForm::PlaceInTheCorner()
+void TEXIFForm::PlaceOnScreen()
 {
     const QWidget* main = parentWidget();
     const QScreen* screen = main ? main->screen() : this->screen();
@@ -155,16 +154,34 @@ void TEXIFForm::PlaceInTheCorner()
     if (frame.top() + height() + frame.bottom() > area.height())
         resize(width(), std::max(widgets::Scaled(InfoTop, LayoutScale), area.height() - frame.top() - frame.bottom()));
     const int outerWidth = frame.left() + width() + frame.right();
-    widgets::MoveFrameTo(this, {area.right() + 1 - outerWidth, area.top()});
+    move({area.right() + 1 - outerWidth, area.top()});
+}
+
+void TEXIFForm::FitTheHeader()
+{
+    // A phone's file names are long: the window grows to show its header lines whole, as far
+    // as the screen allows, keeping its right edge where it is. It never shrinks on its own.
+    const QWidget* main = parentWidget();
+    const QScreen* screen = main ? main->screen() : this->screen();
+    int needed = 0;
+    for (const QLabel* label : {LDateTime, LCamera, LSettings})
+        needed = std::max(needed, label->x() + label->width() + widgets::Scaled(HeaderRightGap, LayoutScale));
+    if (!screen || needed <= width())
+        return;
+    const QRect area = screen->geometry();
+    const QMargins frame = widgets::WindowFrame(this);
+    const int widest = area.width() - frame.left() - frame.right();
+    const int grown = std::min(needed, widest);
+    if (grown <= width())
+        return;
+    const int left = std::max(area.left(), pos().x() - (grown - width()));
+    resize(grown, height());
+    move(left, pos().y());
 }
 
 void TEXIFForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!Placed) {
-        Placed = true;
-        PlaceInTheCorner();
-    }
     if (InfoStale)
         ReadFileShown();
 }
@@ -232,6 +249,7 @@ void TEXIFForm::ShowInfo(const exif::ExifSummary& summary)
         label->setText(*text);
         label->adjustSize();
     }
+    FitTheHeader();
 
     const QFontMetrics metrics(Info->font());
     NameColumnWidth = 0;
@@ -296,8 +314,6 @@ bool TEXIFForm::FormKeyPress(const QString& text)
     if (text.toUpper() != u"E")
         return false;
     setVisible(!isVisible());
-    if (!isVisible())
-        TakeKeyboardFocus(parentWidget());
     return true;
 }
 
@@ -307,20 +323,11 @@ bool TEXIFForm::HandleKey(const QKeyEvent& event)
         return true;
     switch (event.key()) {
     case Qt::Key_Escape:
-        // The close box's key; the main window's Esc would end the program.
+        // The close box's key.
         close();
         return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return false;  // the list's own scrolling
     default:
-        // Page Up and Page Down step through the pictures, as they do wherever the main
-        // window's commands act: the point of this window is to watch it while stepping.
-        return PassKeyOn(parentWidget(), event);
+        return false;  // the list's own scrolling and type-ahead
     }
 }
 

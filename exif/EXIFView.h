@@ -73,16 +73,17 @@ protected:
 
 private:
     void FormCreate();
-    // FormKeyPress, Esc (hides the window), the list's scrolling, or the main window's command
-    // for the key; true when one of them took it.
+    // FormKeyPress or Esc (both hide the window); true when one of them took it. Every other
+    // key is the list's.
     bool HandleKey(const QKeyEvent& event);
     // Puts the window, its frame included, into the top right corner of the screen.
-    void PlaceInTheCorner();
+    void PlaceOnScreen() override;
+    // Widens the window to the header lines it shows, within the screen.
+    void FitTheHeader();
 
     // Puts what was read from a file into the labels and the list.
     void ShowInfo(const exif::ExifSummary& summary);
 
-    bool Placed = false;  // shown once: from then on the window stays where the user puts it
     // Reads FileShown on a worker and shows what it holds; only while the window is shown.
     void ReadFileShown();
     // What ListChanged does, once the changes of a burst are through.

@@ -20,12 +20,12 @@
 
 TJobWindow::TJobWindow(const QString& operation, QWidget* parent) : QDialog(parent)
 {
+    // The title names the operation; the window says it only there.
     setWindowTitle(operation);
     setModal(true);
     if (parent)
         setFont(parent->font());
     auto* layout = new QVBoxLayout(this);
-    LOperation = new QLabel(operation, this);
     LCount = new QLabel(this);
     LName = new QLabel(this);
     // A long name must not widen the window past the screen.
@@ -36,7 +36,6 @@ TJobWindow::TJobWindow(const QString& operation, QWidget* parent) : QDialog(pare
     Bar->setTextVisible(false);
     BCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     BCancel->setDefault(true);
-    layout->addWidget(LOperation);
     layout->addWidget(LCount);
     layout->addWidget(LName);
     layout->addWidget(Bar);

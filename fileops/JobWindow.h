@@ -23,7 +23,6 @@ public:
     void ShowProgress(const fileops::JobProgress& progress);
     [[nodiscard]] bool CancelPressed() const { return Cancelling; }
 
-    QLabel* LOperation = nullptr;
     QLabel* LCount = nullptr;
     QLabel* LName = nullptr;
     QProgressBar* Bar = nullptr;

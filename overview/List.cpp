@@ -7,7 +7,6 @@
 #include "widgets/FormScale.h"
 #include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
-#include "widgets/WindowKeys.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -183,10 +182,6 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 TListForm::TListForm(QWidget* parent, TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
     setWindowTitle(QStringLiteral("Bildübersicht"));
-    // Showing the window leaves the keyboard with the main window: a window manager that gave
-    // it to the overview would raise its panels over the full-screen picture, and Page Down
-    // would scroll the list instead of stepping.
-    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 TListForm::~TListForm() = default;
@@ -207,6 +202,8 @@ void TListForm::BuildControls()
     ListBox->setItemDelegate(new TListDelegate(this));
     ListBox->setModel(Model);
     KeysFirst(ListBox);
+    // The keys the window gets go to its list.
+    setFocusProxy(ListBox);
     connect(ListBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!SelectingRow && current.isValid())
@@ -218,6 +215,9 @@ void TListForm::BuildControls()
     layout->addWidget(ListBox);
 
     FormCreate();
+    // Placed before the window first appears: once it is on the screen, a position Qt gives
+    // before the window manager has framed it counts as the window's own, not its frame's.
+    PlaceOnScreen();
 }
 
 int TListForm::ImageCount() const
@@ -335,7 +335,6 @@ bool TListForm::FormKeyDown(int key)
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         hide();
-        TakeKeyboardFocus(parentWidget());
         return true;
     case Qt::Key_Space:
         if (Host)
@@ -369,24 +368,11 @@ void TListForm::RemoveCurrent()
 
 bool TListForm::HandleKey(const QKeyEvent& event)
 {
-    if (FormKeyDown(event.key()))
-        return true;
-    switch (event.key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return false;  // the list's own navigation
-    default:
-        return PassKeyOn(parentWidget(), event);
-    }
+    // Every other key is the list's own navigation, and the main window follows its row.
+    return FormKeyDown(event.key());
 }
 
-void TListForm::PlaceBesideTheTexts()
+void TListForm::PlaceOnScreen()
 {
     const QWidget* main = parentWidget();
     const QScreen* screen = main ? main->screen() : this->screen();
@@ -404,16 +390,12 @@ void TListForm::PlaceBesideTheTexts()
     const int outerHeight = std::max(line * 4, std::min(DesignedHeight, messageTop - TextGap - outerTop));
     // The designed size is the outer size.
     resize(OuterWidth - frame.left() - frame.right(), outerHeight - frame.top() - frame.bottom());
-    widgets::MoveFrameTo(this, {area.left(), outerTop});
+    move({area.left(), outerTop});
 }
 
 void TListForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!SizeAdjusted) {
-        SizeAdjusted = true;
-        PlaceBesideTheTexts();
-    }
     // Scrolling to a row while hidden may not have taken effect.
     if (const QModelIndex current = ListBox->currentIndex(); current.isValid())
         ListBox->scrollTo(current);

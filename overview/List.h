@@ -97,18 +97,16 @@ protected:
 private:
     void FormCreate();
     [[nodiscard]] int ImageCount() const;
-    // FormKeyDown, the list's navigation, or the main window's command for the key; true when
-    // one of them took it.
+    // FormKeyDown; true when it took the key. Every other key is the list's navigation.
     bool HandleKey(const QKeyEvent& event) override;
 
     TImageHost* Host;
     // Set while the program itself moves the selection, so that only the user's choices
     // show an image.
     bool SelectingRow = false;
-    bool SizeAdjusted = false;
     // The outer width: as designed, or wider where the window manager's title bar needs it.
     int OuterWidth = 185;
     // Sizes the window to its outer size and puts it where it covers neither the main
     // window's status line nor its message line.
-    void PlaceBesideTheTexts();
+    void PlaceOnScreen() override;
 };

@@ -273,6 +273,10 @@ private:
     std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
     // Whether a folder picked as the target exists, asked on a worker.
     std::unique_ptr<viewer::THandBack<QString>> FolderCheck;
+    // The answer of that check while it is still out: a copy or move started meanwhile waits
+    // for it on its worker, so it goes where the user last pointed.
+    struct TargetAnswer;
+    std::shared_ptr<TargetAnswer> PendingTarget;
     // The path the list was saved to last in this run; the save dialog starts there.
     QString SavedListPath;
     bool ListPending = false;

@@ -16,7 +16,34 @@
 #include <QMessageBox>
 #include <QRadioButton>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+
+struct TMainForm::TargetAnswer {
+    std::mutex Guard;
+    std::condition_variable Given;
+    std::optional<QString> Folder;  // empty text: the pick named no folder
+
+    void Give(const QString& folder)
+    {
+        const std::lock_guard lock(Guard);
+        Folder = folder;
+        Given.notify_all();
+    }
+    // The folder the check found, once it answers; nothing when the job is cancelled first.
+    std::optional<QString> Await(const fileops::FileJob& job)
+    {
+        std::unique_lock lock(Guard);
+        // The job's Abbrechen is a flag without a signal: looked at a few times a second.
+        while (!Given.wait_for(lock, std::chrono::milliseconds(50), [this] { return Folder.has_value(); })) {
+            if (job.Cancelled())
+                return std::nullopt;
+        }
+        return Folder;
+    }
+};
 
 namespace {
 
@@ -100,7 +127,15 @@ void TMainForm::TransferSelection(bool move)
 {
     // The worker has a list of its own: one abandoned on a dead share never touches ours.
     const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
-    fileops::StartDetached(job, [images = List.Entries(), target = TargetFolder, move](fileops::FileJob& j) {
+    fileops::StartDetached(job, [images = List.Entries(), target = TargetFolder, pending = PendingTarget,
+                                 move](fileops::FileJob& j) mutable {
+        if (pending) {
+            const std::optional<QString> chosen = pending->Await(j);
+            if (!chosen)
+                return;
+            if (!chosen->isEmpty())
+                target = *chosen;
+        }
         j.SetBytesTotal(fileops::MarkedBytes(images));
         fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j));
     });
@@ -194,13 +229,26 @@ void TMainForm::MSetFolderClick()
     // Found on a worker, as the folder may sit on a share that takes long or never answers (and
     // a name Qt cannot show lists its folder): a later answer still makes it the target.
     constexpr int WaitForFolderMs = 300;
-    const std::optional<QString> folder = FolderCheck->Run([picked = *path] { return ChosenFolder(picked); },
-                                                           [this](const QString& later) {
-                                                               if (!later.isEmpty())
-                                                                   TargetFolderChosen(later);
-                                                           },
-                                                           WaitForFolderMs);
-    if (folder && !folder->isEmpty())
+    auto answer = std::make_shared<TargetAnswer>();
+    const std::optional<QString> folder = FolderCheck->Run(
+        [picked = *path, answer] {
+            QString chosen = ChosenFolder(picked);
+            answer->Give(chosen);
+            return chosen;
+        },
+        [this, answer](const QString& later) {
+            if (PendingTarget == answer)
+                PendingTarget.reset();
+            if (!later.isEmpty())
+                TargetFolderChosen(later);
+        },
+        WaitForFolderMs);
+    if (!folder) {
+        PendingTarget = std::move(answer);
+        return;
+    }
+    PendingTarget.reset();
+    if (!folder->isEmpty())
         TargetFolderChosen(*folder);
 }
 

@@ -18,9 +18,40 @@ TToolWindow::TToolWindow(QWidget* parent)
 {
 }
 
+void TToolWindow::setVisible(bool visible)
+{
+    const bool hadKeys = isVisible() && isActiveWindow();
+    TBuiltOnShow<QWidget>::setVisible(visible);
+    if (visible)
+        TakeKeyboardFocus(this);
+    else if (hadKeys)
+        TakeKeyboardFocus(parentWidget());
+}
+
 void TToolWindow::KeysFirst(QWidget* control)
 {
     control->installEventFilter(this);
+}
+
+bool TToolWindow::event(QEvent* event)
+{
+    const bool handled = TBuiltOnShow<QWidget>::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::Paint:
+        // The frame is known some time after the window appears, the moment differing from one
+        // window manager to the next; the user's own moves come later still and are kept.
+        if (!PlacedInItsFrame && isVisible() && frameGeometry() != geometry()) {
+            PlacedInItsFrame = true;
+            PlaceOnScreen();
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 bool TToolWindow::eventFilter(QObject* watched, QEvent* event)
@@ -39,7 +70,8 @@ void TToolWindow::keyPressEvent(QKeyEvent* event)
 void TToolWindow::closeEvent(QCloseEvent* event)
 {
     TBuiltOnShow<QWidget>::closeEvent(event);
-    // The close box only hides the window; the keys go back to the main window.
+    // The close box only hides the window; the keys go back to the main window, also where the
+    // window manager had not yet told us this one was active.
     TakeKeyboardFocus(parentWidget());
 }
 

@@ -46,18 +46,4 @@ namespace widgets {
     return {border, TitleBarMetrics().height() + 2 * border, border, border};
 }
 
-// Moves `window` so that its frame's top left corner comes to `outer`. Qt takes a window's
-// position as its frame's; before the frame is drawn, some window managers take it as the
-// window's own, so the estimated frame is added: the frame then reaches neither further up nor
-// further left than meant, whichever way it is taken.
-inline void MoveFrameTo(QWidget* window, const QPoint& outer)
-{
-    if (window->frameGeometry() != window->geometry()) {
-        window->move(outer);
-        return;
-    }
-    const QMargins frame = WindowFrame(window);
-    window->move(outer + QPoint(frame.left(), frame.top()));
-}
-
 }  // namespace widgets

@@ -1,11 +1,9 @@
 #include "widgets/WindowKeys.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,30 +71,5 @@ bool PressFocusedButton(QWidget* focused, int key)
     if (!button || !button->isEnabled() || (key != Qt::Key_Return && key != Qt::Key_Enter))
         return false;
     button->click();
-    return true;
-}
-
-bool PassKeyOn(QWidget* window, const QKeyEvent& event)
-{
-    if (!window || event.key() == Qt::Key_Escape)
-        return false;
-    const QKeySequence pressed(event.keyCombination());
-    const QList<QAction*> commands = window->actions();
-    const auto matches = [&pressed](const QAction* command) {
-        const QList<QKeySequence> keys = command->shortcuts();
-        return std::any_of(keys.begin(), keys.end(), [&pressed](const QKeySequence& key) {
-            return key.matches(pressed) == QKeySequence::ExactMatch;
-        });
-    };
-    const auto found = std::find_if(commands.begin(), commands.end(), matches);
-    if (found == commands.end())
-        return false;
-    // The window sets its commands' enabled states when it is asked to override a shortcut,
-    // just before the key would reach it.
-    QKeyEvent override(QEvent::ShortcutOverride, event.key(), event.modifiers(), event.text());
-    QCoreApplication::sendEvent(window, &override);
-    if (!(*found)->isEnabled())
-        return true;  // the key is the window's all the same: a disabled command does nothing
-    (*found)->trigger();
     return true;
 }

@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 class QDialog;
-class QKeyEvent;
 class QRadioButton;
 class QWidget;
 
@@ -27,10 +26,3 @@ void TabToCheckedRadio(std::initializer_list<QRadioButton*> group);
 // Presses the push button that has the focus when `key` is Enter or Return; true when it
 // did. Dialogs whose buttons do this themselves (auto-default) need it not.
 bool PressFocusedButton(QWidget* focused, int key);
-
-// Runs the command of `window` (one of its actions) whose shortcut is the key of `event`, as
-// if the key had been pressed there; true when one ran. A tool window passes on the keys it
-// has no use for, so that where the desktop gives it the keyboard as it appears (Wayland
-// compositors do), Page Down still steps and the user need not click the picture first.
-// Esc is never passed on: in a tool window it hides that window, and must not end the program.
-bool PassKeyOn(QWidget* window, const QKeyEvent& event);

@@ -163,14 +163,19 @@ make_pictures() {
     "$TOOL" jpeg "$WORK/bilder/b.jpg" 1024 768 0 255 0
 }
 
-# check_tool_windows_keep_keys [NO_X_FOCUS]: E and Enter show the EXIF window and the overview
-# without taking the keys from the main window. The rows a panel would cover still show the
-# (red) picture, the status line at the top left and the one-shot message at the bottom stay
-# in sight, and Page Down steps to the green picture at once. With NO_X_FOCUS (a Wayland
-# client) only the keys are checked. Ends on the red picture with both windows hidden.
-check_tool_windows_keep_keys() {
-    local id="" press title name
-    [[ -n ${1:-} ]] || id=$(main_window_id)
+# check_tool_windows_take_keys [wayland | panels-rise]: E and Enter show the EXIF window and the
+# overview, each with the keys, and the full-screen picture stays over the panels: the rows a
+# panel would cover still show the (red) picture, the status line at the top left and the
+# one-shot message at the bottom stay in sight. In the overview Down shows the green picture and
+# Up the red one; in the EXIF window Page Down is the list's and steps nowhere. The same key
+# hides the window again, and Page Down in the main window then steps to the green picture.
+# With "wayland" (a Wayland client) the focus is not looked at. With "panels-rise" the panels
+# may show while a tool window has the keys (xfwm4 takes a full-screen window out of its
+# full-screen layer whenever another window gets the focus), but never once it is hidden.
+# Ends on the red picture with both windows hidden.
+check_tool_windows_take_keys() {
+    local id="" press title name tool
+    [[ ${1:-} == wayland ]] || id=$(main_window_id)
     expect_pixel 300 300 255 0 0
     for press in e Return; do
         name=EXIF-Informationen
@@ -178,7 +183,7 @@ check_tool_windows_keep_keys() {
         title="^$name\$"
         key "$press"
         if [[ -n $id ]]; then
-            timeout 20 xdotool search --sync --onlyvisible --name "$title" >/dev/null || fail "no window $title"
+            tool=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -n1) || fail "no window $title"
         else
             # A Wayland client's windows are no X windows: its protocol log tells when one shows.
             for _ in $(seq 50); do
@@ -187,33 +192,52 @@ check_tool_windows_keep_keys() {
             done
             grep -q "set_title(\"$name\")" "$WORK/wayland.log" || fail "no window $name"
         fi
-        # Time for a window manager that wrongly moves the focus to do so, and to raise its panels.
+        # Time for a window manager to raise its panels, were it to.
         sleep 1
         if [[ -n $id ]]; then
-            [[ $(xdotool getwindowfocus) == "$id" ]] || fail "$title took the focus"
-            expect_pixel 150 2 255 0 0
-            expect_pixel 400 25 255 0 0
-            expect_pixel 512 766 255 0 0
-            # The status line: white text in the top left corner.
-            expect_count 0 0 300 25 255 255 255 20 5000
-            key Prior
-            expect_count 0 735 300 33 255 255 255 20 5000
+            [[ $(xdotool getwindowfocus) == "$tool" ]] || fail "$title did not take the keys"
+            if [[ ${1:-} != panels-rise ]]; then
+                expect_pixel 150 2 255 0 0
+                expect_pixel 400 25 255 0 0
+                expect_pixel 512 766 255 0 0
+                # The status line: white text in the top left corner.
+                expect_count 0 0 300 25 255 255 255 20 5000
+            fi
         fi
-        # weston activates every new window, and version 10 lets no client hand the activation
-        # back: its panel then shows over the top rows, but the keys still step.
         # A point no tool window covers, wherever the desktop puts them.
+        if [[ $press == Return ]]; then
+            key Down
+            expect_pixel 550 700 0 255 0
+            key Up
+            expect_pixel 550 700 255 0 0
+        else
+            key Next
+            sleep 0.5
+            expect_pixel 550 700 255 0 0
+        fi
+        # The same key hides the window and hands the keys back.
+        key "$press"
+        if [[ -n $id ]]; then
+            for _ in $(seq 20); do
+                xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || break
+                sleep 0.2
+            done
+            xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && fail "$title stays after $press"
+        else
+            sleep 1
+        fi
         key Next
         expect_pixel 550 700 0 255 0
+        if [[ -n $id ]]; then
+            [[ $(xdotool getwindowfocus) == "$id" ]] || fail "the keys did not go back after $title"
+            expect_pixel 150 2 0 255 0
+            expect_pixel 512 766 0 255 0
+            # A command's message at the bottom stays in sight.
+            key Next
+            expect_count 0 735 300 33 255 255 255 20 5000
+        fi
         key Prior
         expect_pixel 550 700 255 0 0
-        # The same key hides the window again, from the main window or from the tool window.
-        key "$press"
-        [[ -n $id ]] || { sleep 1; continue; }
-        for _ in $(seq 20); do
-            xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || break
-            sleep 0.2
-        done
-        xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && fail "$title stays after $press"
     done
     return 0
 }

@@ -11,6 +11,6 @@ start_app "$WORK/bilder"
 id=$(main_window_id)
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not in the full-screen state"
 expect_x_window_covers_screen
-check_tool_windows_keep_keys
+check_tool_windows_take_keys
 check_full_screen_and_dialog
 echo "1 passed, 0 failed"

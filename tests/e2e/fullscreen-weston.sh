@@ -10,7 +10,7 @@ start_x
 start_weston
 make_pictures
 start_app_on_weston "$WORK/bilder"
-check_tool_windows_keep_keys wayland
+check_tool_windows_take_keys wayland
 check_full_screen_and_dialog
 # The window asked for the full-screen state, got the whole output, and named its desktop entry.
 grep -q 'xdg_toplevel@[0-9]*\.set_fullscreen' "$WORK/wayland.log" || fail "no full-screen request"

@@ -18,6 +18,6 @@ expect_x_window_covers_screen
 [[ $(xprop -id "$id" _NET_WM_ICON) == *'Icon (128 x 128)'* ]] || fail "no window icon"
 class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "${BASH_SOURCE[0]}")/../../dist/io.github.orvalune.Orvalune.desktop")
 xprop -id "$id" WM_CLASS | grep -q ", \"$class\"$" || fail "the window's class is not '$class'"
-check_tool_windows_keep_keys
+check_tool_windows_take_keys panels-rise
 check_full_screen_and_dialog
 echo "1 passed, 0 failed"

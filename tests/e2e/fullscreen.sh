@@ -6,6 +6,6 @@ start_x
 make_pictures
 start_app "$WORK/bilder"
 expect_x_window_covers_screen
-check_tool_windows_keep_keys
+check_tool_windows_take_keys
 check_full_screen_and_dialog hand-back
 echo "1 passed, 0 failed"

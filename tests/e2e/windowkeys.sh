@@ -1,6 +1,6 @@
-# Keys on a bare X server (no window manager): the tool windows answer their own keys and pass
-# on the main window's (Esc excepted), and after every dialog and every tool window that hides
-# itself the main window has the keys again: a Page Down there steps to the next picture.
+# Keys on a bare X server (no window manager): a tool window takes the keys as it appears and
+# keeps them to itself, and after every dialog and every tool window that hides itself the
+# main window has the keys again: a Page Down there steps to the next picture.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 start_x
 mkdir -p "$WORK/bilder"
@@ -42,16 +42,31 @@ cd "$WORK"
 start_app "$WORK/bilder"
 expect_image 0
 
-# The overview: Page Down moves the list by a page and shows that row, Home goes back;
-# Esc hides the window and the keys go back to the main window.
+# expect_active TITLE: the window with that title has the keyboard, without a click.
+expect_active() {
+    local id active=""
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1) || fail "no window '$1'"
+    for _ in $(seq 50); do
+        active=$(xdotool getwindowfocus 2>/dev/null || true)
+        [[ "$active" == "$id" ]] && return 0
+        sleep 0.2
+    done
+    fail "window '$1' does not have the keys"
+}
+
+# The overview takes the keys as it appears: Down, End and Home move through the list and show
+# that row; Esc hides the window, and the keys go back to the main window.
 key Return
-focus_window '^Bildübersicht$'
-key Next
+expect_active '^Bildübersicht$'
+key Down
+expect_image 1
+key End
 expect_image 7
 key Home
 expect_image 0
 key Escape
 expect_gone '^Bildübersicht$'
+kill -0 "$APP_PID" || fail "Esc in the overview ended the program"
 step_to 1
 
 # answer TITLE KEY...: waits for a dialog, gives it the keyboard and presses the keys.
@@ -63,28 +78,29 @@ answer() {
     expect_gone "$title"
 }
 
-# The EXIF window: the keys it has no use for go to the main window (Page Down steps, F8 asks
-# to delete), and the window keeps the keys after the question; Esc hides it and must not end
-# the program. E hides it as well.
+# The EXIF window takes the keys as it appears; Esc hides it and must not end the program, E
+# hides it as well. Its keys stay its own: Page Down there does not step.
 key e
-focus_window '^EXIF-Informationen$'
-step_to 2
-key F8
-answer '^Bestätigung$' Escape
-key Prior
-expect_image 1
+expect_active '^EXIF-Informationen$'
 key Escape
 expect_gone '^EXIF-Informationen$'
 kill -0 "$APP_PID" || fail "Esc in the EXIF window ended the program"
 key e
-focus_window '^EXIF-Informationen$'
+expect_active '^EXIF-Informationen$'
 key e
 expect_gone '^EXIF-Informationen$'
 step_to 2
+key e
+expect_active '^EXIF-Informationen$'
+key Next
+sleep 0.5
+expect_image 2
+key e
+expect_gone '^EXIF-Informationen$'
 
 # Enter in the overview hides it as well.
 key Return
-focus_window '^Bildübersicht$'
+expect_active '^Bildübersicht$'
 key Return
 expect_gone '^Bildübersicht$'
 step_to 3

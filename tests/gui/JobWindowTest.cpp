@@ -83,7 +83,10 @@ private slots:
         const JobEnd end = fileops::FollowJob(Main.get(), *job, u"Kopieren"_qs, {}, [&](TJobWindow& window) {
             shown = true;
             QVERIFY(clock.elapsed() >= fileops::JobWindowDelayMs);
-            QCOMPARE(window.LOperation->text(), u"Kopieren"_qs);
+            QCOMPARE(window.windowTitle(), u"Kopieren"_qs);
+            // Said once, in the title.
+            for (const QLabel* label : window.findChildren<QLabel*>())
+                QVERIFY(label->text() != u"Kopieren"_qs);
             QVERIFY(window.LCount->text().endsWith(u" von 3"_qs));
             QVERIFY(window.LName->text().startsWith(u"bild"_qs));
         });

@@ -311,7 +311,11 @@ private slots:
         QVERIFY2(screen.contains(list), qPrintable(QStringLiteral("%1 %2").arg(list.x()).arg(list.y())));
         QVERIFY(list.top() >= 3 + QFontMetrics(viewer.Main->font()).height());
         QVERIFY(list.bottom() < viewer.Main->MessageTop);
-        QVERIFY(list.width() >= widgets::TitleBarWidth(viewer.List->windowTitle()));
+        QVERIFY2(list.width() >= widgets::TitleBarWidth(viewer.List->windowTitle()),
+                 qPrintable(QStringLiteral("%1 %2 %3")
+                                .arg(list.width())
+                                .arg(widgets::TitleBarWidth(viewer.List->windowTitle()))
+                                .arg(viewer.List->width())));
         QVERIFY(!list.intersects(viewer.EXIF->frameGeometry()));
         const QRect exif = viewer.EXIF->frameGeometry();
         QVERIFY2(

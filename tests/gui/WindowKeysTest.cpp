@@ -224,52 +224,45 @@ private slots:
         for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End})
             QTest::addRow("exif %s scrolls", qPrintable(QKeySequence(key).toString()))
                 << exif << 2 << QKeyCombination(key) << QString() << QString() << nothing;
-        // The keys a tool window has no use for run the main window's commands, so that a
-        // desktop that gives the tool window the keyboard as it appears loses none of them.
-        struct Passed {
+        // The main window's keys do nothing in a tool window that has the keys: none of its
+        // commands runs there, so Esc can never end the program from a tool window.
+        struct Kept {
             QKeyCombination key;
-            const char16_t* command;
-            const char16_t* dialog;  // the dialog it opens, answered with Esc; empty: none
-            Change change;
-            bool overviewUsesIt;  // the overview's own key: only the EXIF window passes it on
+            bool overviewUsesIt;  // the overview's own key, tested above
         };
-        // clang-format off
-        const Passed passed[] = {
-            {Qt::Key_PageDown, u"&Nächstes Bild", u"", current(3), true},
-            {Qt::Key_PageUp, u"&Vorheriges Bild", u"", current(1), true},
-            {Qt::Key_Return, u"Übersichts&fenster", u"", [](Snapshot& s) { s.ListShown = true; }, true},
-            {Qt::Key_Space, u"Au&sgewählt", u"", [](Snapshot& s) { s.Marked = true; }, true},
-            {Qt::Key_Delete, u"Aus Liste &löschen", u"Bestätigung", nothing, true},
-            {Qt::Key_P, u"Vollständigen &Pfad anzeigen", u"", [](Snapshot& s) { s.FullPath = true; }, true},
-            {Qt::Key_E, u"&EXIF-Informationen ...", u"", [](Snapshot& s) { s.ExifShown = true; }, false},
-            {Qt::Key_F8, u"&Löschen", u"Bestätigung", nothing, false},
-            {Qt::Key_F5, u"In Ordner &kopieren", u"Bestätigung", nothing, false},
-            {Qt::Key_F6, u"In Ordner &verschieben", u"Bestätigung", nothing, false},
-            {Qt::Key_F7, u"&Ordner auswählen ...", u"Ordner auswählen", nothing, false},
-            {Qt::Key_F2, u"Als Liste &speichern ..", u"Fehler", nothing, false},
-            {Qt::Key_Tab, u"Bilddateien suchen ...", u"Bilder suchen", nothing, false},
-            {Qt::Key_Backspace, u"Bild oder Ordner &öffnen", u"Datei oder Ordner auswählen", nothing, false},
-            {Qt::Key_Z, u"Auf Bildschirm &zoomen", u"", [](Snapshot& s) { s.Zoom = false; }, false},
-            {Qt::Key_S, u"S&tatus anzeigen", u"", [](Snapshot& s) { s.Status = false; }, false},
-            {Qt::Key_T, u"Status t&ransparent anzeigen", u"", [](Snapshot& s) { s.Nice = false; }, false},
-            {Qt::Key_O, u"Nur &ausgewählte Bilder anzeigen", u"", [](Snapshot& s) { s.SelectedOnly = true; }, false},
-            {Qt::Key_Q, u"Hohe &Qualität", u"", [](Snapshot& s) { s.Quality = true; }, false},
-            {Qt::Key_R, u"Neu&zeichnen", u"", nothing, false},
-            {Qt::CTRL | Qt::Key_A, u"&Alle auswählen", u"", [](Snapshot& s) { s.Marked = true; }, false},
-            {Qt::CTRL | Qt::Key_D, u"&Nichts auswählen", u"", nothing, false},
-            {Qt::SHIFT | Qt::CTRL | Qt::Key_I, u"Auswahl &umkehren", u"", [](Snapshot& s) { s.Marked = true; }, false},
+        const Kept kept[] = {
+            {Qt::Key_PageDown, true},
+            {Qt::Key_PageUp, true},
+            {Qt::Key_Return, true},
+            {Qt::Key_Space, true},
+            {Qt::Key_Delete, true},
+            {Qt::Key_P, true},
+            {Qt::Key_E, false},
+            {Qt::Key_F8, false},
+            {Qt::Key_F5, false},
+            {Qt::Key_F6, false},
+            {Qt::Key_F7, false},
+            {Qt::Key_F2, false},
+            {Qt::Key_Tab, false},
+            {Qt::Key_Backspace, false},
+            {Qt::Key_Z, false},
+            {Qt::Key_S, false},
+            {Qt::Key_T, false},
+            {Qt::Key_O, false},
+            {Qt::Key_Q, false},
+            {Qt::Key_R, false},
+            {Qt::CTRL | Qt::Key_A, false},
+            {Qt::CTRL | Qt::Key_D, false},
+            {Qt::SHIFT | Qt::CTRL | Qt::Key_I, false},
         };
-        // clang-format on
-        for (const Passed& p : passed) {
-            const QString name = QKeySequence(p.key).toString();
-            const QString command = QString::fromUtf16(p.command);
-            const QString dialog = QString::fromUtf16(p.dialog);
-            if (p.key != QKeyCombination(Qt::Key_E))
-                QTest::addRow("exif %s passes on", qPrintable(name))
-                    << exif << 2 << p.key << command << dialog << p.change;
-            if (!p.overviewUsesIt)
-                QTest::addRow("overview %s passes on", qPrintable(name))
-                    << overview << 2 << p.key << command << dialog << p.change;
+        for (const Kept& k : kept) {
+            const QString name = QKeySequence(k.key).toString();
+            if (k.key != QKeyCombination(Qt::Key_E))
+                QTest::addRow("exif %s stays there", qPrintable(name))
+                    << exif << 2 << k.key << QString() << QString() << nothing;
+            if (!k.overviewUsesIt)
+                QTest::addRow("overview %s stays there", qPrintable(name))
+                    << overview << 2 << k.key << QString() << QString() << nothing;
         }
         // The main window, with its menu closed and open.
         QTest::addRow("main PageDown") << main << 1 << QKeyCombination(Qt::Key_PageDown) << u"&Nächstes Bild"_qs
@@ -405,6 +398,55 @@ private slots:
             QVERIFY(!tool->isVisible());
             program.ExpectMainHasTheKeys();
         }
+    }
+
+    // Shown through the main window's keys, a tool window takes the keys at once, without a
+    // click; hidden by its own keys, it gives them back. Keys go to whatever has the focus.
+    void ShowingAToolWindowGivesItTheKeys()
+    {
+        Program program(Folder);
+        const auto press = [](Qt::Key key) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClick(focused, key);
+        };
+        const auto expectActive = [](QWidget* window) {
+            QTRY_COMPARE(QApplication::activeWindow(), window);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == window);
+        };
+
+        press(Qt::Key_Return);
+        expectActive(program.W.List);
+        press(Qt::Key_Down);
+        QCOMPARE(program.Main->List.CurrentIndex(), 1);
+        press(Qt::Key_End);
+        QCOMPARE(program.Main->List.CurrentIndex(), 4);
+        press(Qt::Key_Home);
+        QCOMPARE(program.Main->List.CurrentIndex(), 0);
+        press(Qt::Key_Escape);
+        QVERIFY(!program.W.List->isVisible());
+        QVERIFY(program.Main->isVisible());
+        program.ExpectMainHasTheKeys();
+
+        press(Qt::Key_E);
+        expectActive(program.W.EXIF);
+        press(Qt::Key_Escape);
+        QVERIFY(!program.W.EXIF->isVisible());
+        QVERIFY(program.Main->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(program.Main.get()));
+        press(Qt::Key_E);
+        expectActive(program.W.EXIF);
+        press(Qt::Key_E);
+        QVERIFY(!program.W.EXIF->isVisible());
+        program.ExpectMainHasTheKeys();
+
+        // Hidden through the main window's command while the main window has the keys: they stay.
+        program.Main->MShowEXIFClick();
+        expectActive(program.W.EXIF);
+        Program::Activate(program.Main.get());
+        program.Main->MShowEXIFClick();
+        QVERIFY(!program.W.EXIF->isVisible());
+        program.ExpectMainHasTheKeys();
     }
 
     void EnterPressesTheFocusedButtonInTheSearchWindow()

@@ -110,7 +110,7 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
     Running = std::make_shared<Job>();
     // Without a thread the render never ends, as one stuck on a dead share: the queue gives up on it.
     auto count = std::make_shared<RenderThreadCount>();
-    (void)imagelist::RunDetached([request, image = logo, job = Running, count = std::move(count)]() mutable {
+    (void)imagelist::RunDetached([request, image = logo, job = Running, now = Now, count = std::move(count)]() mutable {
         Result result;
         if (!*job->Flag) {
             // Taken before decoding and again after it: a file that changes meanwhile does not
@@ -130,7 +130,7 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
             const std::lock_guard lock(job->Guard);
             job->Outcome = std::move(result);
             job->Finished = true;
-            job->FinishedAt = SteadyClock::now();
+            job->FinishedAt = now();
             job->Done.notify_all();
         }
         // The last thing the thread does: a program that waits for its renders may end after it.
@@ -172,7 +172,7 @@ void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen
             return;
         // The render looked at its file when it ended: just now, that look is as good as a new one.
         if (Running->FileCheck == Job::Check::Unchanged
-            && SteadyClock::now() - Running->FinishedAt < std::chrono::milliseconds(FreshMs))
+            && Now() - Running->FinishedAt < std::chrono::milliseconds(FreshMs))
             return;
         Running->FileCheck = Job::Check::Looking;
     }

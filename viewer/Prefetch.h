@@ -7,8 +7,11 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace viewer {
 
@@ -33,7 +36,11 @@ struct ScreenRender {
 // go on and to quit.
 class Prefetcher {
 public:
-    Prefetcher() = default;
+    // When a render ended and how long ago that is; tests give their own clock. Called on the
+    // render threads as well.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit Prefetcher(Clock clock = std::chrono::steady_clock::now) : Now(std::move(clock)) {}
     ~Prefetcher();  // abandons every render still running, without waiting for it
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
@@ -114,6 +121,7 @@ private:
     void DropRunning();
     [[nodiscard]] bool Finished() const;
 
+    Clock Now;
     Request Pending;
     std::shared_ptr<Job> Running;
     int StartedCount = 0;

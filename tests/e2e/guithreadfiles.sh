@@ -44,7 +44,12 @@ file_dialog() {
 expect_pixel 512 384 255 0 0
 key Next
 expect_pixel 512 384 0 255 0
+# The EXIF window takes the keys as it appears; a click on the picture gives them back while it
+# stays open, and each step then has it read the new picture's data.
 key e
+timeout 20 xdotool search --sync --onlyvisible --name '^EXIF-Informationen$' >/dev/null || fail "no EXIF window"
+sleep 0.3
+xdotool windowfocus --sync "$(xdotool search --name '^Orvalune$' | head -n1)"
 sleep 0.3
 key Next
 expect_pixel 512 384 0 0 255

@@ -9,6 +9,7 @@
 #include "viewer/Main.h"
 #include "widgets/WindowKeys.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
@@ -111,6 +112,52 @@ private slots:
         form = Open(Folder + "1.jpg");
         QCOMPARE(form->List.CurrentIndex(), 0);
         QVERIFY(qRed(Centre(*form)) > 200 && qBlue(Centre(*form)) < 50);
+    }
+
+    // A first file that is no photo, met by the render begun before the windows: the window
+    // shows the logo and no size, and steps on to the next photo.
+    void aDamagedFirstFileBegunBeforeTheWindowsShowsTheLogo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asFile");
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(80, 60, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            image.save(&buffer, "PNG");
+        }
+        const QByteArray cut = testsupport::MakeSolidJpeg(160, 120, Qt::green).left(200);
+        const QByteArray text = "Das ist kein Foto.\n";
+        for (const bool asFile : {false, true}) {
+            const char* start = asFile ? "file" : "folder";
+            QTest::addRow("empty, %s", start) << QByteArray() << asFile;
+            QTest::addRow("cut after 200 bytes, %s", start) << cut << asFile;
+            QTest::addRow("PNG, %s", start) << png << asFile;
+            QTest::addRow("text, %s", start) << text << asFile;
+        }
+    }
+
+    void aDamagedFirstFileBegunBeforeTheWindowsShowsTheLogo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asFile);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(testsupport::WriteFile(folder + "0.jpg", bytes));
+        QVERIFY(testsupport::WriteFile(folder + "1.jpg", testsupport::MakeSolidJpeg(160, 120, Qt::red)));
+        const QString location = asFile ? folder + "0.jpg" : folder;
+        TMainForm::BeginBeforeWindows(location, QSize(1024, 768));
+        auto form = Open(location);
+        QCOMPARE(form->List.Count(), 2);
+        QCOMPARE(form->List.CurrentIndex(), 0);
+        QTRY_VERIFY(!form->PictureWaiting());
+        QVERIFY(form->SizeText.isEmpty());
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
+        QTest::keyClick(form.get(), Qt::Key_PageDown);
+        QTRY_COMPARE(form->SizeText, QStringLiteral(" (160x120)"));
+        QVERIFY(qRed(Centre(*form)) > 200 && qGreen(Centre(*form)) < 50);
     }
 
     void emptyFolderShowsTheLogoAndNoSize()

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -180,17 +184,23 @@ TEST(Prefetcher, ARenderJustEndedIsNotLookedAtAgainButOneEndedAWhileAgoIs)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.jpg");
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
-    viewer::Prefetcher ahead;
+    // The test's own clock: only it moves time on.
+    auto millis = std::make_shared<std::atomic<int>>(0);
+    viewer::Prefetcher ahead(
+        [millis] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(*millis)); });
     ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
-    while (!ahead.Rendered(path, DecodeMode::Fast, true, {100, 100}))
-        QThread::msleep(1);
-    // The render compared its file before and after decoding just now: ready at once.
+    ASSERT_TRUE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
+    // The file changes after the render compared it: a look now would see that.
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 40, Qt::blue)));
+    // The render looked at its file when it ended, just now: that look stands.
+    *millis += viewer::Prefetcher::FreshMs - 1;
     ahead.Recheck(path, DecodeMode::Fast, true, {100, 100});
     EXPECT_TRUE(ahead.Ready(path, DecodeMode::Fast, true, {100, 100}));
-    QThread::msleep(viewer::Prefetcher::FreshMs + 50);
+    // Later the file is looked at again, and the change drops the render.
+    *millis += 2;
     ahead.Recheck(path, DecodeMode::Fast, true, {100, 100});
-    EXPECT_FALSE(ahead.Ready(path, DecodeMode::Fast, true, {100, 100}));
-    EXPECT_TRUE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
+    EXPECT_FALSE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
+    EXPECT_FALSE(ahead.Hand(path, DecodeMode::Fast, true, {100, 100}).has_value());
 }
 
 TEST(Prefetcher, AScreenBufferIsAPlainPictureOfThatSize)

@@ -102,7 +102,7 @@ void TMainForm::TransferSelection(bool move)
     const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
     fileops::StartDetached(job, [images = List.Entries(), target = TargetFolder, move](fileops::FileJob& j) {
         j.SetBytesTotal(fileops::MarkedBytes(images));
-        fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j));
+        fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j, target));
     });
     const auto ask = [this](const fileops::FileJob::Question& question) {
         // The image in question stays on screen behind the dialog.

@@ -36,9 +36,10 @@ using ByteCounter = std::function<bool(qint64 bytes)>;
                                                      const ByteCounter& onBytes = {});
 
 // Renames `from` to `name` in `folder` as `rule` allows, and syncs the folders. Only where
-// renaming cannot work because `folder` is on another file system is the file copied as
-// above, and `from` deleted once the copy and its name are on the disk. Any other failed
-// rename fails with no copy made. Done only when the file is in `folder` and gone from `from`.
+// renaming cannot work (another file system, or one that renames nothing across folders) is
+// the file copied as above, and `from` deleted once the copy and its name are on the disk.
+// Any other failed rename fails with no copy made. Done only when the file is in `folder`
+// and gone from `from`.
 [[nodiscard]] imagelist::RenameResult MoveIntoFolder(const QString& from, const imagelist::DiskFolder& folder,
                                                      const QString& name, const imagelist::NameRule& rule,
                                                      const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),

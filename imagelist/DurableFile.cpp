@@ -326,7 +326,8 @@ RenameResult GiveName(const DiskSteps& steps, const DiskFolder& from, const QStr
         return RenameResult::Done;
     if (error == EEXIST)
         return RenameResult::NameTaken;
-    if (error == EXDEV)
+    // Some FUSE, MTP and SMB mounts cannot rename across folders at all.
+    if (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP)
         return RenameResult::OtherFileSystem;
     return RenameResult::Failed;
 }

@@ -44,7 +44,8 @@ struct DiskSteps {
 // Gives `fromName` in `from` the name `toName` in `to` as `rule` allows, through
 // steps.Rename. Only: the name is given in place of exactly that file, or, once nothing is
 // there any more, as a free one. NameTaken when another file (or a folder) has the name;
-// OtherFileSystem where renaming cannot work because `to` is on another file system.
+// OtherFileSystem where renaming cannot work (another file system, or one that renames
+// nothing across folders: EXDEV, ENOSYS, EOPNOTSUPP).
 [[nodiscard]] RenameResult GiveName(const DiskSteps& steps, const DiskFolder& from, const QString& fromName,
                                     const DiskFolder& to, const QString& toName, const NameRule& rule);
 

@@ -465,6 +465,37 @@ void SaveNewVersion(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
+TEST(MoveOneFile, FallsBackToACopyWhereTheFileSystemCannotRenameAcrossFolders)
+{
+    struct Case {
+        int Error;  // what the rename of the source answers
+        bool Moved;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {EXDEV, true},
+        {ENOSYS, true},       // FUSE file systems without rename
+        {EOPNOTSUPP, true},   // MTP, some SMB servers
+        {ENOTSUP, true},
+        {EACCES, false},      // the delete would be refused as well
+        {EPERM, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Error);
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+        const QString source = f.Write("a.jpg", "photo");
+        DiskRecorder disk;
+        disk.Refuse = {"rename a.jpg"};
+        disk.RefusedRename = c.Error;
+        EXPECT_EQ(fileops::MoveOneFile(source, f.Path("in/a.jpg"), disk.Steps()), c.Moved);
+        EXPECT_EQ(QFile::exists(source), !c.Moved);
+        EXPECT_EQ(Entries(f.Path("in")), c.Moved ? QStringList{"a.jpg"} : QStringList());
+        EXPECT_TRUE(Read(source) == "photo" || Read(f.Path("in/a.jpg")) == "photo");
+    }
+}
+
 TEST(TransferMarked, AFileThatAppearsOnTheDiskBeforeTheNameIsGivenIsAskedAboutAndKept)
 {
     enum class Kind { Copy, Move, MoveAcross };

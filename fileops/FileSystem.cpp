@@ -123,14 +123,26 @@ imagelist::RenameResult MoveIntoFolder(const QString& from, const imagelist::Dis
     const RenameResult copied = CopyOpenFile(source, was, folder, name, rule, steps, onBytes);
     if (copied != RenameResult::Done)
         return copied;
+    const imagelist::DiskStat copy = imagelist::StatInFolder(folder, name, false);
+    // Another program may have written to the source, cut it, deleted it or saved a new
+    // version under its name while it was copied: then the copy is not what stands there (or
+    // is the only one left), and deleting would lose a photo. Both stay.
+    const auto sourceUnchanged = [&] {
+        return imagelist::StillTheSame(was, imagelist::StatOfOpenFile(source))
+               && imagelist::StillTheSame(was, imagelist::StatInFolder(sourceFolder, sourceName));
+    };
+    if (!sourceUnchanged())
+        return RenameResult::Failed;
     if (steps.Remove(sourceFolder, sourceName) == 0) {
         (void)steps.SyncFolder(sourceFolder);
         return RenameResult::Done;
     }
-    // If the source cannot go after all, a copy under a name that was free goes again, so the
-    // failed move leaves no second file; one that replaced a file stays, since the replaced
-    // content is gone anyway.
-    if (!replacing)
+    // The source cannot go (a write-protected folder): a copy under a name that was free goes
+    // again, so the failed move leaves no second file, but only while the source is still
+    // there as it was and the name still holds this copy. One that replaced a file stays,
+    // since the replaced content is gone anyway.
+    if (!replacing && sourceUnchanged() && copy.Kind == imagelist::DiskKind::File
+        && imagelist::StillTheSame(copy, imagelist::StatInFolder(folder, name, false)))
         (void)steps.Remove(folder, name);
     return RenameResult::Failed;
 }

@@ -37,9 +37,12 @@ using ByteCounter = std::function<bool(qint64 bytes)>;
 
 // Renames `from` to `name` in `folder` as `rule` allows, and syncs the folders. Only where
 // renaming cannot work (another file system, or one that renames nothing across folders) is
-// the file copied as above, and `from` deleted once the copy and its name are on the disk.
-// Any other failed rename fails with no copy made. Done only when the file is in `folder`
-// and gone from `from`.
+// the file copied as above, and `from` deleted once the copy and its name are on the disk,
+// and only while it is still the file that was copied: the same device and inode, size and
+// change time, both on the file held open for the copy and under its name. A source that
+// changed, went or was replaced meanwhile stays as it is, and so does the copy: Failed. Any
+// other failed rename fails with no copy made. Done only when the file is in `folder` and
+// gone from `from`.
 [[nodiscard]] imagelist::RenameResult MoveIntoFolder(const QString& from, const imagelist::DiskFolder& folder,
                                                      const QString& name, const imagelist::NameRule& rule,
                                                      const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),

@@ -560,6 +560,12 @@ QString PathFromUrl(const QUrl& url)
 
 #endif
 
+bool StillTheSame(const DiskStat& was, const DiskStat& now)
+{
+    return now.Kind != DiskKind::None && now.Kind == was.Kind && now.Device == was.Device && now.Inode == was.Inode
+           && now.Size == was.Size && now.ChangedNs == was.ChangedNs;
+}
+
 bool IsFileOnDisk(const QString& path)
 {
     return StatOnDisk(path).Kind == DiskKind::File;

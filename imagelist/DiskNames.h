@@ -67,6 +67,11 @@ struct FileIdentity {
     return {stat.Device, stat.Inode};
 }
 
+// Whether `now` is still the file `was` described: the same one (device, inode), neither
+// written to (change time) nor grown or cut since. Reading it, which moves only the access
+// time, changes nothing.
+[[nodiscard]] bool StillTheSame(const DiskStat& was, const DiskStat& now);
+
 // Links are followed; Kind None when nothing (readable) is there.
 [[nodiscard]] DiskStat StatOnDisk(const QString& path);
 [[nodiscard]] bool IsFileOnDisk(const QString& path);

@@ -463,7 +463,60 @@ void SaveNewVersion(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(::rename(QFile::encodeName(side).constData(), QFile::encodeName(path).constData()), 0);
 }
 
+void Append(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void Cut(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(size));
+}
+
 }  // namespace
+
+TEST(MoveOneFile, ASourceThatChangesWhileItIsCopiedStaysAndSoDoesTheCopy)
+{
+    struct Case {
+        const char* What;
+        const char* At;  // the step before which another program acts
+        std::function<void(const QString& source)> Change;
+        QByteArray SourceAfter;  // "<missing>": gone
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"deleted while copied", "sync-data", [](const QString& s) { QFile::remove(s); }, "<missing>"},
+        {"deleted once the copy is named", "sync-folder in", [](const QString& s) { QFile::remove(s); }, "<missing>"},
+        {"a new version saved under its name", "sync-data",
+         [](const QString& s) { SaveNewVersion(s, "edited"); }, "edited"},
+        {"grown", "sync-data", [](const QString& s) { Append(s, " and more"); }, "photo and more"},
+        {"cut", "sync-data", [](const QString& s) { Cut(s, 2); }, "ph"},
+        {"cut once the copy is named", "sync-folder in", [](const QString& s) { Cut(s, 2); }, "ph"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("out") && QDir(f.Dir.path()).mkdir("in"));
+        const QString source = f.Write("out/a.jpg", "photo");
+        DiskRecorder disk;
+        disk.Refuse = {"rename a.jpg"};  // another file system
+        disk.Before = [&](const QString& entry) {
+            if (entry == QString::fromUtf8(c.At))
+                c.Change(source);
+        };
+        const imagelist::DiskFolder target(f.Path("in"));
+        EXPECT_EQ(fileops::MoveIntoFolder(source, target, "a.jpg", {}, disk.Steps()), imagelist::RenameResult::Failed);
+        EXPECT_EQ(Read(f.Path("in/a.jpg")), "photo");
+        EXPECT_EQ(Read(source), c.SourceAfter);
+        EXPECT_EQ(Entries(f.Path("in")), QStringList{"a.jpg"});
+        EXPECT_FALSE(disk.Log.contains("remove a.jpg"));
+    }
+}
 
 TEST(MoveOneFile, FallsBackToACopyWhereTheFileSystemCannotRenameAcrossFolders)
 {

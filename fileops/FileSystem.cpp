@@ -51,7 +51,8 @@ imagelist::RenameResult CopyOpenFile(QFile& source, const imagelist::DiskStat& w
                                      const QString& name, const imagelist::NameRule& rule,
                                      const imagelist::DiskSteps& steps, const ByteCounter& onBytes)
 {
-    // The copy keeps the source's permissions, as a copy usually does.
+    // The times and permissions as they were before the copy read anything: reading may
+    // move the source's access time.
     const imagelist::TakeOver look = imagelist::LookOf(was);
     if (!onBytes)
         return imagelist::WriteIntoFolder(source, folder, name, rule, look, steps);

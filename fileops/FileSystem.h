@@ -24,9 +24,10 @@ namespace fileops {
 // as it was and the new file is gone.
 [[nodiscard]] bool WriteAtomically(QIODevice& source, const QString& to);
 
-// Copies `from` as `name` into `folder`. The copy carries the source's permissions before it
-// takes its name, and takes the name only as `rule` allows (imagelist::WriteIntoFolder):
-// NameTaken when another file stands there. On any failure the new file is gone.
+// Copies `from` as `name` into `folder`. The copy carries the source's permissions and its
+// access and modification times, to the nanosecond, before it takes its name, and takes the
+// name only as `rule` allows (imagelist::WriteIntoFolder): NameTaken when another file stands
+// there. On any failure the new file is gone.
 // `onBytes`, when given, hears of every piece read; when it returns false the copy stops
 // and fails as above.
 using ByteCounter = std::function<bool(qint64 bytes)>;

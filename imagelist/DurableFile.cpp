@@ -334,7 +334,7 @@ RenameResult GiveName(const DiskSteps& steps, const DiskFolder& from, const QStr
 
 TakeOver LookOf(const DiskStat& stat)
 {
-    return {stat.Mode, std::nullopt, std::nullopt};
+    return {stat.Mode, stat.AccessedNs, stat.ModifiedNs};
 }
 
 RenameResult WriteIntoFolder(QIODevice& source, const DiskFolder& folder, const QString& name, const NameRule& rule,

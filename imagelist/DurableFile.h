@@ -56,7 +56,7 @@ struct TakeOver {
     std::optional<std::int64_t> ModifiedNs;
 };
 
-// The permission bits of `stat`.
+// The permission bits and the access and modification times of `stat`.
 [[nodiscard]] TakeOver LookOf(const DiskStat& stat);
 
 // Writes everything `source` gives into a new file in `folder`, syncs it, gives it `name` as

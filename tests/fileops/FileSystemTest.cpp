@@ -549,6 +549,86 @@ TEST(MoveOneFile, FallsBackToACopyWhereTheFileSystemCannotRenameAcrossFolders)
     }
 }
 
+namespace {
+
+struct timespec StatTime(const struct stat& info, bool modified)
+{
+    return modified ? info.st_mtim : info.st_atim;
+}
+
+}  // namespace
+
+TEST(CopyOneFile, TheCopyCarriesTheTimesAndPermissionsOfItsSourceBeforeItTakesItsName)
+{
+    struct Case {
+        const char* What;
+        bool Move;
+        bool FromShm;        // the source on another file system (/dev/shm)
+        bool RenameRefused;  // a move whose rename answers EXDEV
+    };
+    const Case cases[] = {
+        {"copy", false, false, false},
+        {"copy from another file system", false, true, false},
+        {"move that cannot rename", true, false, true},
+        {"move from another file system", true, true, false},
+    };
+    const struct timespec accessed {
+        1000000000, 123456789
+    };
+    const struct timespec modified {
+        1200000000, 987654321
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Folder f;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/orvalune-XXXXXX"));
+        if (c.FromShm && (!shm.isValid() || QStorageInfo(shm.path()).device() == QStorageInfo(f.Dir.path()).device())) {
+            std::cout << "[ SKIPPED ] " << c.What << ": no /dev/shm on a file system of its own\n";
+            continue;
+        }
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+        const QString source = (c.FromShm ? shm.path() : f.Dir.path()) + QStringLiteral("/a.jpg");
+        ASSERT_TRUE(testsupport::WriteFile(source, "photo"));
+        const QByteArray sourceBytes = QFile::encodeName(source);
+        ASSERT_EQ(::chmod(sourceBytes.constData(), 0640), 0);
+        const struct timespec times[2] = {accessed, modified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, sourceBytes.constData(), times, 0), 0);
+
+        // The temporary file has them before it takes the name.
+        DiskRecorder disk;
+        if (c.RenameRefused)
+            disk.Refuse = {"rename a.jpg"};
+        int looked = 0;
+        disk.Before = [&](const QString& entry) {
+            static const QRegularExpression final(
+                QStringLiteral("^rename (\\.orvalune-[0-9a-f]{8}\\.part) > b\\.jpg$"));
+            const QRegularExpressionMatch match = final.match(entry);
+            if (!match.hasMatch())
+                return;
+            ++looked;
+            struct stat temp {};
+            ASSERT_EQ(::stat(QFile::encodeName(f.Path("in/" + match.captured(1))).constData(), &temp), 0);
+            EXPECT_EQ(temp.st_mode & 07777, 0640u);
+            EXPECT_EQ(StatTime(temp, true).tv_sec, modified.tv_sec);
+            EXPECT_EQ(StatTime(temp, true).tv_nsec, modified.tv_nsec);
+        };
+        const QString target = f.Path("in/b.jpg");
+        EXPECT_TRUE(c.Move ? fileops::MoveOneFile(source, target, disk.Steps())
+                           : fileops::CopyOneFile(source, target, disk.Steps()));
+        EXPECT_EQ(looked, 1);
+        struct stat copy {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &copy), 0);  // before a read moves the access time
+        EXPECT_EQ(Read(target), "photo");
+        EXPECT_EQ(copy.st_mode & 07777, 0640u);
+        for (const bool m : {false, true}) {
+            SCOPED_TRACE(m ? "modified" : "accessed");
+            EXPECT_EQ(StatTime(copy, m).tv_sec, (m ? modified : accessed).tv_sec);
+            EXPECT_EQ(StatTime(copy, m).tv_nsec, (m ? modified : accessed).tv_nsec);
+        }
+        EXPECT_EQ(QFile::exists(source), !c.Move);
+    }
+}
+
 TEST(TransferMarked, AFileThatAppearsOnTheDiskBeforeTheNameIsGivenIsAskedAboutAndKept)
 {
     enum class Kind { Copy, Move, MoveAcross };

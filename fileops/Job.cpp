@@ -254,19 +254,28 @@ TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder, co
     auto owed = std::make_shared<bool>(false);
     imagelist::DiskSteps later = steps;
     later.SyncFolder = [owed](const imagelist::DiskFolder&) { return *owed = true; };
-    hooks.Copy = [&job, folder, targetFolder, later](const QString& from, const QString& to,
-                                                     const imagelist::NameRule& rule) {
-        const QString name = NameIn(targetFolder, to);
-        if (name.isEmpty())
-            return Arrival::Failed;
-        return ArrivalOf(CopyWithProgress(from, *folder, name, rule, job, later));
+    // A copy that found its name taken is made again once the user has settled the conflict:
+    // the bytes of the first try do not count, or the bar would be full before the job is.
+    const auto counted = [&job](auto transfer) {
+        const qint64 before = job.Progress().BytesDone;
+        const imagelist::RenameResult result = transfer();
+        if (result == imagelist::RenameResult::NameTaken)
+            (void)job.AddBytes(before - job.Progress().BytesDone);
+        return ArrivalOf(result);
     };
-    hooks.Move = [&job, folder, targetFolder, steps](const QString& from, const QString& to,
-                                                     const imagelist::NameRule& rule) {
+    hooks.Copy = [&job, folder, targetFolder, later, counted](const QString& from, const QString& to,
+                                                              const imagelist::NameRule& rule) {
         const QString name = NameIn(targetFolder, to);
         if (name.isEmpty())
             return Arrival::Failed;
-        return ArrivalOf(MoveWithProgress(from, *folder, name, rule, job, steps));
+        return counted([&] { return CopyWithProgress(from, *folder, name, rule, job, later); });
+    };
+    hooks.Move = [&job, folder, targetFolder, steps, counted](const QString& from, const QString& to,
+                                                              const imagelist::NameRule& rule) {
+        const QString name = NameIn(targetFolder, to);
+        if (name.isEmpty())
+            return Arrival::Failed;
+        return counted([&] { return MoveWithProgress(from, *folder, name, rule, job, steps); });
     };
     hooks.AfterAll = [owed, folder, sync = steps.SyncFolder] {
         if (std::exchange(*owed, false))

@@ -383,3 +383,38 @@ TEST(FileJobs, AJobWritesIntoTheFolderItBeganIn)
         EXPECT_EQ(entries(root + u"src"_qs).size(), c.How == Kind::Copy ? 2 : 0);
     }
 }
+
+// A copy that finds its name taken just before it would take it is made again after the
+// question: its first bytes leave the progress, which reaches the total once, at the end.
+TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + u"/"_qs;
+    const QString target = src + u"t/"_qs;
+    ASSERT_TRUE(QDir().mkpath(target));
+    Write(src + u"a.jpg"_qs, Bytes(u"a.jpg"_qs));
+    const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+    imagelist::DiskSteps steps = real;
+    steps.SyncData = [&](QFileDevice& file) {
+        Write(target + u"a.jpg"_qs, "newcomer");
+        return real.SyncData(file);
+    };
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move across file systems" : "copy");
+        QFile::remove(target + u"a.jpg"_qs);
+        if (move) {
+            steps.Rename = [&](const imagelist::DiskFolder& from, const QString& fromName,
+                               const imagelist::DiskFolder& to, const QString& toName, bool replace) {
+                return fromName == toName ? EXDEV : real.Rename(from, fromName, to, toName, replace);
+            };
+        }
+        FileJob job(1, 5 * MiB / 2);
+        const fileops::TransferHooks hooks = fileops::RealJobTransferHooks(job, target, steps);
+        const imagelist::NameRule free{imagelist::NameRule::Replace::Nothing, {}};
+        const auto transfer = move ? hooks.Move : hooks.Copy;
+        EXPECT_EQ(transfer(src + u"a.jpg"_qs, target + u"a.jpg"_qs, free), fileops::Arrival::NameTaken);
+        EXPECT_EQ(job.Progress().BytesDone, 0);
+        EXPECT_EQ(Read(target + u"a.jpg"_qs), QByteArray("newcomer"));
+        EXPECT_EQ(Read(src + u"a.jpg"_qs), Bytes(u"a.jpg"_qs));
+    }
+}

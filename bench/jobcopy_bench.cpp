@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         const auto job = std::make_shared<fileops::FileJob>(FileCount, 0);
         fileops::StartDetached(job, [images, to = target + QStringLiteral("/job/")](fileops::FileJob& j) {
             j.SetBytesTotal(fileops::MarkedBytes(images));
-            fileops::RunTransfer(j, images, to, false, fileops::RealJobTransferHooks(j));
+            fileops::RunTransfer(j, images, to, false, fileops::RealJobTransferHooks(j, to));
         });
         while (!job->WaitFinished(std::chrono::milliseconds(20)))
             (void)job->Progress();

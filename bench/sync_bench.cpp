@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     const imagelist::DiskSteps durable = imagelist::RealDiskSteps();
     imagelist::DiskSteps unsynced = durable;
     unsynced.SyncData = [](QFileDevice&) { return true; };
-    unsynced.SyncFolder = [](const QString&) { return true; };
+    unsynced.SyncFolder = [](const imagelist::DiskFolder&) { return true; };
     std::vector<qint64> withSync, withoutSync;
     for (int round = 0; round < rounds; ++round) {
         withoutSync.push_back(CopyAll(from, to, unsynced));

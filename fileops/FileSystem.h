@@ -24,29 +24,47 @@ namespace fileops {
 // as it was and the new file is gone.
 [[nodiscard]] bool WriteAtomically(QIODevice& source, const QString& to);
 
-// Copies `from` to `to`, replacing a file there only once the copy is complete and synced to
-// the disk; the target folder is synced after the rename.
+// Copies `from` as `name` into `folder`. The copy carries the source's permissions and its
+// access and modification times, to the nanosecond, before it takes its name, and takes the
+// name only as `rule` allows (imagelist::WriteIntoFolder): NameTaken when another file stands
+// there. On any failure the new file is gone.
 // `onBytes`, when given, hears of every piece read; when it returns false the copy stops
 // and fails as above.
 using ByteCounter = std::function<bool(qint64 bytes)>;
+[[nodiscard]] imagelist::RenameResult CopyIntoFolder(const QString& from, const imagelist::DiskFolder& folder,
+                                                     const QString& name, const imagelist::NameRule& rule,
+                                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
+                                                     const ByteCounter& onBytes = {});
+
+// Renames `from` to `name` in `folder` as `rule` allows, and syncs the folders. Only where
+// renaming cannot work (another file system, or one that renames nothing across folders) is
+// the file copied as above, and `from` deleted once the copy and its name are on the disk,
+// and only while it is still the file that was copied: the same device and inode, size and
+// change time, both on the file held open for the copy and under its name. A source that
+// changed, went or was replaced meanwhile stays as it is, and so does the copy: Failed. Any
+// other failed rename fails with no copy made. Done only when the file is in `folder` and
+// gone from `from`.
+[[nodiscard]] imagelist::RenameResult MoveIntoFolder(const QString& from, const imagelist::DiskFolder& folder,
+                                                     const QString& name, const imagelist::NameRule& rule,
+                                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
+                                                     const ByteCounter& onBytes = {});
+
+// CopyIntoFolder and MoveIntoFolder for a path, replacing any file there; true once done.
 [[nodiscard]] bool CopyOneFile(const QString& from, const QString& to,
                                const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
                                const ByteCounter& onBytes = {});
-
-// Renames `from` to `to`, replacing a file there in one step, and syncs the folders. Only
-// where renaming cannot work because the target is on another file system is the file
-// copied as above, and `from` deleted once the copy and its name are on the disk; any other
-// failed rename fails with no copy made. True only when the file is at `to` and gone from
-// `from`.
 [[nodiscard]] bool MoveOneFile(const QString& from, const QString& to,
                                const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
                                const ByteCounter& onBytes = {});
 
+// What a copy or move into a folder means for the marked file.
+[[nodiscard]] Arrival ArrivalOf(imagelist::RenameResult result);
+
 // Deletes the file for good, no recycle bin.
 [[nodiscard]] bool DeleteOneFile(const QString& path);
 
-// The file-system members of TransferHooks filled with the calls above.
-[[nodiscard]] TransferHooks RealTransferHooks();
+// The file-system members of TransferHooks filled with the calls above, on `steps`.
+[[nodiscard]] TransferHooks RealTransferHooks(const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 
 // "1234567" -> "1.234.567", 999 -> "999", 0 -> "0".
 [[nodiscard]] QString GroupDigits(quint64 value);

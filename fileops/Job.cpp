@@ -6,6 +6,7 @@
 #include "imagelist/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace fileops {
@@ -138,9 +139,9 @@ void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const 
                  TransferHooks fileSystem)
 {
     const auto inFlight = [&job](auto call) {
-        return [&job, call](const QString& from, const QString& to) {
+        return [&job, call](const QString& from, const QString& to, const imagelist::NameRule& rule) {
             job.StartFile(imagelist::SplitFolderAndName(from).Name);
-            return call(from, to);
+            return call(from, to, rule);
         };
     };
     fileSystem.Copy = inFlight(fileSystem.Copy);
@@ -197,43 +198,88 @@ namespace {
 imagelist::DiskSteps GuardedSteps(FileJob& job, const imagelist::DiskSteps& steps)
 {
     imagelist::DiskSteps guarded = steps;
-    guarded.Rename = [&job, rename = steps.Rename](const QString& from, const QString& to) {
-        return job.Cancelled() ? imagelist::RenameResult::Failed : rename(from, to);
+    guarded.Rename = [&job, rename = steps.Rename](const imagelist::DiskFolder& from, const QString& fromName,
+                                                   const imagelist::DiskFolder& to, const QString& toName,
+                                                   bool replace) {
+        return job.Cancelled() ? ECANCELED : rename(from, fromName, to, toName, replace);
     };
     return guarded;
 }
 
+// The name of `path` in `folder` (a folder path ending in the separator); empty when the path
+// lies elsewhere.
+QString NameIn(const QString& folder, const QString& path)
+{
+    return path.startsWith(folder) ? path.mid(folder.size()) : QString();
+}
+
 }  // namespace
 
-bool CopyWithProgress(const QString& from, const QString& to, FileJob& job, const imagelist::DiskSteps& steps)
+imagelist::RenameResult CopyWithProgress(const QString& from, const imagelist::DiskFolder& folder, const QString& name,
+                                         const imagelist::NameRule& rule, FileJob& job,
+                                         const imagelist::DiskSteps& steps)
 {
-    return CopyOneFile(from, to, GuardedSteps(job, steps), [&job](qint64 bytes) { return job.AddBytes(bytes); });
+    return CopyIntoFolder(from, folder, name, rule, GuardedSteps(job, steps),
+                          [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
-bool MoveWithProgress(const QString& from, const QString& to, FileJob& job, const imagelist::DiskSteps& steps)
+imagelist::RenameResult MoveWithProgress(const QString& from, const imagelist::DiskFolder& folder, const QString& name,
+                                         const imagelist::NameRule& rule, FileJob& job,
+                                         const imagelist::DiskSteps& steps)
 {
-    return MoveOneFile(from, to, GuardedSteps(job, steps), [&job](qint64 bytes) { return job.AddBytes(bytes); });
+    return MoveIntoFolder(from, folder, name, rule, GuardedSteps(job, steps),
+                          [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
-TransferHooks RealJobTransferHooks(FileJob& job, const imagelist::DiskSteps& steps)
+TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder, const imagelist::DiskSteps& steps)
 {
     TransferHooks hooks = RealTransferHooks();
-    auto unsynced = std::make_shared<std::vector<QString>>();
+    const auto folder = std::make_shared<const imagelist::DiskFolder>(targetFolder);
+    // What stands under a name is looked at in the held folder too, so that the question, the
+    // identity of the file asked about and the rename all concern one folder.
+    hooks.FileExists = [folder, targetFolder](const QString& path) {
+        const QString name = NameIn(targetFolder, path);
+        return name.isEmpty() ? FileExists(path)
+                              : imagelist::StatInFolder(*folder, name).Kind == imagelist::DiskKind::File;
+    };
+    hooks.Identify = [folder, targetFolder](const QString& path) -> std::optional<imagelist::FileIdentity> {
+        const QString name = NameIn(targetFolder, path);
+        if (name.isEmpty())
+            return imagelist::IdentityOnDisk(path);
+        const imagelist::DiskStat stat = imagelist::StatInFolder(*folder, name, false);
+        if (stat.Kind == imagelist::DiskKind::None)
+            return std::nullopt;
+        return imagelist::IdentityOf(stat);
+    };
+    auto owed = std::make_shared<bool>(false);
     imagelist::DiskSteps later = steps;
-    later.SyncFolder = [unsynced](const QString& folder) {
-        if (std::find(unsynced->begin(), unsynced->end(), folder) == unsynced->end())
-            unsynced->push_back(folder);
-        return true;
+    later.SyncFolder = [owed](const imagelist::DiskFolder&) { return *owed = true; };
+    // A copy that found its name taken is made again once the user has settled the conflict:
+    // the bytes of the first try do not count, or the bar would be full before the job is.
+    const auto counted = [&job](auto transfer) {
+        const qint64 before = job.Progress().BytesDone;
+        const imagelist::RenameResult result = transfer();
+        if (result == imagelist::RenameResult::NameTaken)
+            (void)job.AddBytes(before - job.Progress().BytesDone);
+        return ArrivalOf(result);
     };
-    hooks.Copy = [&job, later](const QString& from, const QString& to) {
-        return CopyWithProgress(from, to, job, later);
+    hooks.Copy = [&job, folder, targetFolder, later, counted](const QString& from, const QString& to,
+                                                              const imagelist::NameRule& rule) {
+        const QString name = NameIn(targetFolder, to);
+        if (name.isEmpty())
+            return Arrival::Failed;
+        return counted([&] { return CopyWithProgress(from, *folder, name, rule, job, later); });
     };
-    hooks.Move = [&job, steps](const QString& from, const QString& to) {
-        return MoveWithProgress(from, to, job, steps);
+    hooks.Move = [&job, folder, targetFolder, steps, counted](const QString& from, const QString& to,
+                                                              const imagelist::NameRule& rule) {
+        const QString name = NameIn(targetFolder, to);
+        if (name.isEmpty())
+            return Arrival::Failed;
+        return counted([&] { return MoveWithProgress(from, *folder, name, rule, job, steps); });
     };
-    hooks.AfterAll = [unsynced, sync = steps.SyncFolder] {
-        for (const QString& folder : std::exchange(*unsynced, {}))
-            (void)sync(folder);
+    hooks.AfterAll = [owed, folder, sync = steps.SyncFolder] {
+        if (std::exchange(*owed, false))
+            (void)sync(*folder);
     };
     return hooks;
 }

@@ -109,17 +109,24 @@ void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
 // be read counts 0. Runs on the worker like every other call on the user's files.
 [[nodiscard]] qint64 MarkedBytes(const std::vector<imagelist::ImageEntry>& images);
 
-// CopyOneFile and MoveOneFile with the bytes reported to the job and the copy stopped (and
-// its partial file removed) once the job is cancelled; a move's source then stays.
-// RealJobTransferHooks() are RealTransferHooks() with these, on `steps`; a copy's folder is
-// synced once when the run ends instead of after each file (a round trip each on a share),
-// before the job reports anything done. A move syncs at once: its source goes only once the
-// new name is on the disk.
-[[nodiscard]] bool CopyWithProgress(const QString& from, const QString& to, FileJob& job,
-                                    const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
-[[nodiscard]] bool MoveWithProgress(const QString& from, const QString& to, FileJob& job,
-                                    const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
-[[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job,
+// CopyIntoFolder and MoveIntoFolder with the bytes reported to the job and the copy stopped
+// (and its partial file removed) once the job is cancelled; a move's source then stays.
+[[nodiscard]] imagelist::RenameResult CopyWithProgress(const QString& from, const imagelist::DiskFolder& folder,
+                                                       const QString& name, const imagelist::NameRule& rule,
+                                                       FileJob& job,
+                                                       const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+[[nodiscard]] imagelist::RenameResult MoveWithProgress(const QString& from, const imagelist::DiskFolder& folder,
+                                                       const QString& name, const imagelist::NameRule& rule,
+                                                       FileJob& job,
+                                                       const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+
+// RealTransferHooks() with the calls above, on `steps`, for a job into `targetFolder` (ending
+// in the separator). The folder is opened here, once, and held for the job: every file of the
+// job is made, named and looked at in the folder the user chose, also when that folder is
+// renamed or replaced by a link meanwhile. A copy's folder is synced once when the run ends
+// instead of after each file (a round trip each on a share), before the job reports anything
+// done. A move syncs at once: its source goes only once the new name is on the disk.
+[[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder,
                                                  const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
 
 // The list file written as WriteListFile does it; a job cancelled before the new file takes

@@ -12,6 +12,7 @@ namespace {
 struct Destination {
     QString Name;
     QString Path;
+    imagelist::NameRule Rule;  // what the new name may take the place of
 };
 enum class Settled { Go, Skip, Cancel };
 
@@ -19,13 +20,28 @@ Settled SettleName(int index, const QString& source, const QString& targetFolder
                    Destination& dest)
 {
     bool overwrite = false;
+    std::optional<imagelist::FileIdentity> askedAbout;
     for (;;) {
         // Writing a file onto itself would destroy it (a move deletes the target first on
         // some systems, a copy truncates it): such a file is left alone.
         if (hooks.SameFile(source, dest.Path))
             return Settled::Skip;
-        if (overwrite || !hooks.FileExists(dest.Path))
+        if (overwrite) {
+            // Without a way to tell files apart (a test's disk), the name is all there is.
+            if (!hooks.Identify)
+                dest.Rule = {};
+            else if (askedAbout)
+                dest.Rule = {imagelist::NameRule::Replace::Only, *askedAbout};
+            else
+                dest.Rule = {imagelist::NameRule::Replace::Nothing, {}};  // it was gone when asked about
             return Settled::Go;
+        }
+        if (!hooks.FileExists(dest.Path)) {
+            dest.Rule = {imagelist::NameRule::Replace::Nothing, {}};
+            return Settled::Go;
+        }
+        const std::optional<imagelist::FileIdentity> shown =
+            hooks.Identify ? hooks.Identify(dest.Path) : std::optional<imagelist::FileIdentity>();
         const ConflictReply reply = hooks.AskOnConflict(index, dest.Name);
         if (reply.Answer == ConflictAnswer::Cancel)
             return Settled::Cancel;
@@ -34,6 +50,7 @@ Settled SettleName(int index, const QString& source, const QString& targetFolder
         if (!IsPlainFileName(reply.Name))
             continue;  // ask again about the name that still conflicts
         overwrite = reply.Overwrite && reply.Name == dest.Name;
+        askedAbout = shown;
         dest.Name = reply.Name;
         dest.Path = targetFolder + reply.Name;
     }
@@ -56,15 +73,26 @@ TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const 
         if (cancelled())
             break;
         const QString source = images[size_t(i)].FullPath();
-        Destination dest{images[size_t(i)].Name, targetFolder + images[size_t(i)].Name};
-        const Settled settled = SettleName(i, source, targetFolder, hooks, dest);
+        Destination dest{images[size_t(i)].Name, targetFolder + images[size_t(i)].Name, {}};
+        Settled settled = Settled::Go;
+        Arrival arrival = Arrival::Failed;
+        for (;;) {
+            settled = SettleName(i, source, targetFolder, hooks, dest);
+            if (settled != Settled::Go)
+                break;
+            arrival = move ? hooks.Move(source, dest.Path, dest.Rule) : hooks.Copy(source, dest.Path, dest.Rule);
+            // Another program put a file under the name since it was looked at: the user
+            // decides about that one too. Anything else in the way (a folder) only fails.
+            if (arrival != Arrival::NameTaken || cancelled() || !hooks.FileExists(dest.Path))
+                break;
+        }
         if (settled == Settled::Cancel)
             break;
         if (settled == Settled::Skip) {
             finished(i, FileOutcome::Skipped, dest.Name);
             continue;
         }
-        if (!(move ? hooks.Move(source, dest.Path) : hooks.Copy(source, dest.Path))) {
+        if (arrival != Arrival::Done) {
             // A file given up on the user's word was neither copied nor refused.
             if (cancelled())
                 break;

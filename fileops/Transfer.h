@@ -1,10 +1,12 @@
 #pragma once
 
+#include "imagelist/DiskNames.h"
 #include "imagelist/ImageEntry.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What the file commands decide: which files a copy or move touches and under which name,
@@ -16,6 +18,11 @@ enum class ConflictAnswer { UseName, Skip, Cancel };
 
 // What became of one marked file of a copy, move or delete.
 enum class FileOutcome { Done, Failed, Skipped };
+
+// How one copy or move ended: the file arrived, failed, or found another file under the
+// name it was to take (one that appeared since the name was looked at, or not the one the
+// user chose to replace).
+enum class Arrival { Done, Failed, NameTaken };
 
 struct ConflictReply {
     ConflictAnswer Answer = ConflictAnswer::Skip;
@@ -30,10 +37,13 @@ struct TransferHooks {
     std::function<bool(const QString& path)> FileExists;
     // True when both paths name one existing file.
     std::function<bool(const QString& a, const QString& b)> SameFile;
+    // Optional. Which file stands at `path` (a link itself, not what it leads to), read
+    // when the user is asked about it: an overwrite replaces that file and no other.
+    std::function<std::optional<imagelist::FileIdentity>(const QString& path)> Identify;
     // Asked for the marked entry `index` whose `name` exists in the target folder.
     std::function<ConflictReply(int index, const QString& name)> AskOnConflict;
-    // Each returns true only when the file arrived complete at `to`.
-    std::function<bool(const QString&from, const QString&to)> Copy, Move;
+    // Each puts the file at `to`, taking the place of another file only as `rule` allows.
+    std::function<Arrival(const QString&from, const QString&to, const imagelist::NameRule&rule)> Copy, Move;
     // Optional. Asked before each marked file and after a copy or move that failed: once it
     // is true the run ends, and a file that failed because of it counts nowhere.
     std::function<bool()> Cancelled;
@@ -51,7 +61,9 @@ struct TransferResult {
 // Copies or moves the files of the marked entries into `targetFolder` (ending in the
 // separator), in list order. A conflict is settled through AskOnConflict; a name the user
 // picks that exists too is asked about again, and a file is replaced only when the user chose
-// that for exactly its name. A target that is the source file itself is skipped. Skipped
+// that for exactly its name and that very file (Identify) still stands there. A file that
+// appears under the name before the new one takes it is asked about as if it had been there
+// from the start. A target that is the source file itself is skipped. Skipped
 // files count nowhere; Cancel ends the run with the counts so far. After a move that arrived,
 // the entry names the file's new place.
 [[nodiscard]] TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const QString& targetFolder,

@@ -9,6 +9,7 @@
 
 #ifdef Q_OS_WIN
 #include <QDateTime>
+#include <cerrno>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -192,6 +193,7 @@ DiskStat StatOnDisk(const QString& path)
     stat.Size = info.size();
     stat.ChangedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
     stat.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stat.AccessedNs = info.lastRead().toMSecsSinceEpoch() * 1000000;
     return stat;
 }
 
@@ -214,14 +216,75 @@ bool RemoveFileOnDisk(const QString& path)
     return QFileInfo(path).isFile() && QFile::remove(path);
 }
 
-RenameResult RenameOnDisk(const QString& from, const QString& to)
+namespace {
+
+[[nodiscard]] QString InFolder(const DiskFolder& folder, const QString& name)
+{
+    const QString& path = folder.Path();
+    return path.endsWith(u'\\') || path.endsWith(u'/') ? path + name : path + u'\\' + name;
+}
+
+}  // namespace
+
+DiskStat StatOfOpenFile(const QFile& file)
+{
+    return StatOnDisk(file.fileName());
+}
+
+std::optional<FileIdentity> IdentityOnDisk(const QString& path)
+{
+    // No inode numbers here: every file is "the same", and only its presence counts.
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink() ? std::optional(FileIdentity{}) : std::nullopt;
+}
+
+DiskFolder::DiskFolder(const QString& path) : FolderPath(path), CanRead(QFileInfo(path).isDir()) {}
+
+DiskFolder::~DiskFolder() = default;
+
+bool DiskFolder::IsOpen() const
+{
+    return CanRead;
+}
+
+DiskStat StatInFolder(const DiskFolder& folder, const QString& name, bool)
+{
+    return StatOnDisk(InFolder(folder, name));
+}
+
+bool OpenRegularFileIn(const DiskFolder& folder, const QString& name, QFile& file)
+{
+    return OpenRegularFile(InFolder(folder, name), file);
+}
+
+int RenameInFolder(const DiskFolder& from, const QString& fromName, const DiskFolder& to, const QString& toName,
+                   bool replace)
 {
     // Without MOVEFILE_COPY_ALLOWED: a move to another drive fails here and takes the copy
     // path, which never touches the target before the copy is complete.
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return RenameResult::Done;
-    return GetLastError() == ERROR_NOT_SAME_DEVICE ? RenameResult::OtherFileSystem : RenameResult::Failed;
+    const QString source = InFolder(from, fromName);
+    const QString target = InFolder(to, toName);
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()), reinterpret_cast<const wchar_t*>(target.utf16()),
+                    (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    switch (GetLastError()) {
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    default:
+        return EIO;
+    }
+}
+
+int RemoveInFolder(const DiskFolder& folder, const QString& name)
+{
+    return RemoveFileOnDisk(InFolder(folder, name)) ? 0 : EIO;
+}
+
+bool SyncFolderOnDisk(const DiskFolder&)
+{
+    return true;  // MOVEFILE_WRITE_THROUGH has already put the rename on the disk
 }
 
 QString WorkingFolderOnDisk()
@@ -258,21 +321,158 @@ namespace {
     return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-}  // namespace
-
-DiskStat StatOnDisk(const QString& path)
+[[nodiscard]] DiskStat FromStat(const struct stat& info)
 {
     DiskStat result;
-    struct stat info {};
-    if (path.isEmpty() || ::stat(NameToDisk(path).constData(), &info) != 0)
-        return result;
     result.Kind = S_ISREG(info.st_mode) ? DiskKind::File : S_ISDIR(info.st_mode) ? DiskKind::Folder : DiskKind::Other;
     result.Size = info.st_size;
     result.Device = info.st_dev;
     result.Inode = info.st_ino;
     result.ChangedNs = Nanoseconds(info.st_ctim);
     result.ModifiedNs = Nanoseconds(info.st_mtim);
+    result.AccessedNs = Nanoseconds(info.st_atim);
+    result.Mode = info.st_mode & 07777;
     return result;
+}
+
+// Takes over a descriptor opened without blocking when it is a regular file.
+bool TakeRegularFile(int fd, QFile& file)
+{
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DiskStat StatOnDisk(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(NameToDisk(path).constData(), &info) != 0)
+        return {};
+    return FromStat(info);
+}
+
+DiskStat StatOfOpenFile(const QFile& file)
+{
+    struct stat info {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &info) != 0)
+        return {};
+    return FromStat(info);
+}
+
+std::optional<FileIdentity> IdentityOnDisk(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(NameToDisk(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+DiskFolder::DiskFolder(const QString& path) : FolderPath(path)
+{
+    const QByteArray bytes = NameToDisk(path.isEmpty() ? QStringLiteral(".") : path);
+    Fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CanRead = Fd >= 0;
+#ifdef O_PATH
+    // A folder one may write into but not list still takes names through a path handle.
+    if (Fd < 0 && errno == EACCES)
+        Fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+DiskFolder::~DiskFolder()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+bool DiskFolder::IsOpen() const
+{
+    return Fd >= 0;
+}
+
+DiskStat StatInFolder(const DiskFolder& folder, const QString& name, bool followLink)
+{
+    struct stat info {};
+    if (name.isEmpty()
+        || ::fstatat(folder.Handle(), NameToDisk(name).constData(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return FromStat(info);
+}
+
+bool OpenRegularFileIn(const DiskFolder& folder, const QString& name, QFile& file)
+{
+    if (name.isEmpty())
+        return false;
+    return TakeRegularFile(
+        ::openat(folder.Handle(), NameToDisk(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), file);
+}
+
+namespace {
+
+[[nodiscard]] bool RenameUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+}  // namespace
+
+int RenameInFolder(const DiskFolder& from, const QString& fromName, const DiskFolder& to, const QString& toName,
+                   bool replace)
+{
+    const QByteArray source = NameToDisk(fromName);
+    const QByteArray target = NameToDisk(toName);
+    if (replace)
+        return ::renameat(from.Handle(), source.constData(), to.Handle(), target.constData()) == 0 ? 0 : errno;
+    if (::renameat2(from.Handle(), source.constData(), to.Handle(), target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!RenameUnsupported(errno))
+        return errno;
+    // The file system knows no such flag (many network and FUSE ones): a second link cannot
+    // replace a file either, and the first one goes once it stands.
+    if (::linkat(from.Handle(), source.constData(), to.Handle(), target.constData(), 0) == 0) {
+        if (::unlinkat(from.Handle(), source.constData(), 0) == 0)
+            return 0;
+        const int failed = errno;
+        ::unlinkat(to.Handle(), target.constData(), 0);
+        return failed;
+    }
+    if (errno == EEXIST || errno == EXDEV)
+        return errno;
+    // Nor links (FAT, SMB): look, then rename. Only a file made in the moment between can
+    // still be replaced.
+    struct stat there {};
+    if (::fstatat(to.Handle(), target.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(from.Handle(), source.constData(), to.Handle(), target.constData()) == 0 ? 0 : errno;
+}
+
+int RemoveInFolder(const DiskFolder& folder, const QString& name)
+{
+    // unlinkat without AT_REMOVEDIR refuses folders, so a folder named like a photo stays.
+    return !name.isEmpty() && ::unlinkat(folder.Handle(), NameToDisk(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+bool SyncFolderOnDisk(const DiskFolder& folder)
+{
+    // Some file systems cannot sync a folder (network and FUSE ones answer EINVAL), and a
+    // folder the user may write to but not list cannot be opened for it. The file's own data
+    // is on the disk already; reporting such a copy as failed would only be wrong.
+    if (!folder.IsOpen())
+        return false;
+    if (!folder.Readable())
+        return true;
+    return ::fsync(folder.Handle()) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 bool SameFileOnDisk(const QString& a, const QString& b)
@@ -289,31 +489,13 @@ bool OpenRegularFile(const QString& path, QFile& file)
     if (path.isEmpty())
         return false;
     // Non-blocking, so that a pipe without a writer (or a device) cannot hold the open.
-    const int fd = ::open(NameToDisk(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    return TakeRegularFile(::open(NameToDisk(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), file);
 }
 
 bool RemoveFileOnDisk(const QString& path)
 {
     // unlink(2) refuses folders, so a folder named like a photo is never touched.
     return !path.isEmpty() && ::unlink(NameToDisk(path).constData()) == 0;
-}
-
-RenameResult RenameOnDisk(const QString& from, const QString& to)
-{
-    // rename(2) replaces an existing target atomically; QFile::rename would refuse it.
-    if (std::rename(NameToDisk(from).constData(), NameToDisk(to).constData()) == 0)
-        return RenameResult::Done;
-    return errno == EXDEV ? RenameResult::OtherFileSystem : RenameResult::Failed;
 }
 
 QString WorkingFolderOnDisk()
@@ -377,6 +559,12 @@ QString PathFromUrl(const QUrl& url)
 }
 
 #endif
+
+bool StillTheSame(const DiskStat& was, const DiskStat& now)
+{
+    return now.Kind != DiskKind::None && now.Kind == was.Kind && now.Device == was.Device && now.Inode == was.Inode
+           && now.Size == was.Size && now.ChangedNs == was.ChangedNs;
+}
 
 bool IsFileOnDisk(const QString& path)
 {

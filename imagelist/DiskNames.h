@@ -44,8 +44,33 @@ struct DiskStat {
     std::uint64_t Inode = 0;
     std::int64_t ChangedNs = 0;
     std::int64_t ModifiedNs = 0;
-    friend bool operator==(const DiskStat&, const DiskStat&) = default;
+    std::int64_t AccessedNs = 0;
+    unsigned Mode = 0;  // the permission bits, 07777
+    // Equal when nothing about the file's content or its place changed. Reading a file moves
+    // its access time, so a file read between two looks still compares equal.
+    friend bool operator==(const DiskStat& a, const DiskStat& b)
+    {
+        return a.Kind == b.Kind && a.Size == b.Size && a.Device == b.Device && a.Inode == b.Inode
+               && a.ChangedNs == b.ChangedNs && a.ModifiedNs == b.ModifiedNs && a.Mode == b.Mode;
+    }
 };
+
+// Which file a name leads to: a file put in its place has another device or inode.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+[[nodiscard]] inline FileIdentity IdentityOf(const DiskStat& stat)
+{
+    return {stat.Device, stat.Inode};
+}
+
+// Whether `now` is still the file `was` described: the same one (device, inode), neither
+// written to (change time) nor grown or cut since. Reading it, which moves only the access
+// time, changes nothing.
+[[nodiscard]] bool StillTheSame(const DiskStat& was, const DiskStat& now);
 
 // Links are followed; Kind None when nothing (readable) is there.
 [[nodiscard]] DiskStat StatOnDisk(const QString& path);
@@ -60,12 +85,71 @@ struct DiskStat {
 // kind is checked on the opened file itself, so nothing can be swapped in between.
 [[nodiscard]] bool OpenRegularFile(const QString& path, QFile& file);
 
+// What an open file is now (fstat); Kind None when that cannot be read.
+[[nodiscard]] DiskStat StatOfOpenFile(const QFile& file);
+
+// The file that stands under the name itself, a link not followed; nullopt when nothing does.
+[[nodiscard]] std::optional<FileIdentity> IdentityOnDisk(const QString& path);
+
 // Deletes a file (not a folder).
 [[nodiscard]] bool RemoveFileOnDisk(const QString& path);
 
-// Result of renaming in one step, replacing any file at `to`.
-enum class RenameResult { Done, OtherFileSystem, Failed };
-[[nodiscard]] RenameResult RenameOnDisk(const QString& from, const QString& to);
+// A folder held open while a job works in it. Every new file, rename and delete of the job
+// in it goes through this handle, so a folder renamed away or swapped for a link meanwhile
+// gets nothing in the place its path names by then. On Windows it holds the path alone.
+class DiskFolder {
+public:
+    explicit DiskFolder(const QString& path);
+    ~DiskFolder();
+    DiskFolder(const DiskFolder&) = delete;
+    DiskFolder& operator=(const DiskFolder&) = delete;
+
+    [[nodiscard]] bool IsOpen() const;
+    // The path it was opened by; it may lead elsewhere by now.
+    [[nodiscard]] const QString& Path() const { return FolderPath; }
+    // The descriptor (POSIX), -1 when it could not be opened.
+    [[nodiscard]] int Handle() const { return Fd; }
+    // False when only its path could be held (a folder one may enter but not list), which
+    // cannot be synced.
+    [[nodiscard]] bool Readable() const { return CanRead; }
+
+private:
+    QString FolderPath;
+    int Fd = -1;
+    bool CanRead = false;
+};
+
+// What stands under `name` in `folder`; with `followLink` what a link there leads to.
+[[nodiscard]] DiskStat StatInFolder(const DiskFolder& folder, const QString& name, bool followLink = true);
+
+// Opens `name` in `folder` as OpenRegularFile opens a path.
+[[nodiscard]] bool OpenRegularFileIn(const DiskFolder& folder, const QString& name, QFile& file);
+
+// Gives `fromName` in `from` the name `toName` in `to`. With `replace` a file there is
+// replaced in one step; without, the name is given only while it is free (EEXIST otherwise),
+// also where the file system cannot say so in one call (then by a second link). 0 when done,
+// else the errno value: EXDEV, ENOSYS or EOPNOTSUPP where renaming cannot work at all.
+[[nodiscard]] int RenameInFolder(const DiskFolder& from, const QString& fromName, const DiskFolder& to,
+                                 const QString& toName, bool replace);
+
+// Deletes `name` in `folder` (never a folder); 0 or the errno value.
+[[nodiscard]] int RemoveInFolder(const DiskFolder& folder, const QString& name);
+
+// Puts the folder's entries (names made, replaced, removed) on the disk.
+[[nodiscard]] bool SyncFolderOnDisk(const DiskFolder& folder);
+
+// How a file came to its new name.
+enum class RenameResult { Done, OtherFileSystem, Failed, NameTaken };
+
+// What a new name may take the place of: any file (a list saved over its old version),
+// nothing (a name that was free when looked at), or only the file the user chose to replace,
+// as it was when the user was asked.
+struct NameRule {
+    enum class Replace { Any, Nothing, Only };
+    Replace What = Replace::Any;
+    FileIdentity Only;
+    friend bool operator==(const NameRule&, const NameRule&) = default;
+};
 
 // Makes `folder` the working folder; false when it cannot be entered.
 bool ChangeWorkingFolder(const QString& folder);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
+#include <QDateTime>
+#include <cerrno>
 #include <io.h>
 #else
 #include <cerrno>
@@ -50,24 +52,6 @@ bool SyncFileData(QFileDevice& file)
 #endif
 }
 
-bool SyncFolderEntries(const QString& folder)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(folder);
-    return true;  // MOVEFILE_WRITE_THROUGH has already put the rename on the disk
-#else
-    // Some file systems cannot sync a folder (network and FUSE ones answer EINVAL), and a
-    // folder the user may write to but not list cannot be opened for it. The file's own data
-    // is on the disk already; reporting such a copy as failed would only be wrong.
-    const int fd = ::open(NameToDisk(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EACCES;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return synced;
-#endif
-}
-
 bool CopyAll(QIODevice& source, QFile& target)
 {
     std::vector<char> buffer(static_cast<size_t>(CopyChunk));
@@ -89,36 +73,44 @@ bool CopyAll(QIODevice& source, QFile& target)
 
 #ifdef Q_OS_WIN
 
-// A new file beside the target. Windows cannot delete an open file, so one left by a killed
+[[nodiscard]] QString InFolder(const DiskFolder& folder, const QString& name)
+{
+    return WithTrailingSeparator(folder.Path()) + name;
+}
+
+// A new file in the folder. Windows cannot delete an open file, so one left by a killed
 // copy is the only kind a later sweep could remove; none is done here.
-bool CreateTemp(const QString& folder, const DiskSteps&, QFile& file, QString& name)
+bool CreateTemp(const DiskFolder& folder, const DiskSteps&, QFile& file, QString& name)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = WithTrailingSeparator(folder) + NewTempName();
-        file.setFileName(name);
+        name = NewTempName();
+        file.setFileName(InFolder(folder, name));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return true;
-        if (file.error() != QFileDevice::OpenError || !QFile::exists(name))
+        if (file.error() != QFileDevice::OpenError || !QFile::exists(file.fileName()))
             return false;
     }
     return false;
 }
 
-void KeepPermissions(QFile& file, const QString& modeOf)
+void ApplyLook(QFile& file, const TakeOver& look)
 {
-    if (!modeOf.isEmpty() && QFile::exists(modeOf))
-        file.setPermissions(QFile::permissions(modeOf));
+    // The permission bits mean little here; the times are what a copy must keep.
+    if (look.ModifiedNs)
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(*look.ModifiedNs / 1000000), QFileDevice::FileModificationTime);
+    if (look.AccessedNs)
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(*look.AccessedNs / 1000000), QFileDevice::FileAccessTime);
 }
 
-bool NameTemp(QFile&, const QString&, QString&)
+bool NameTemp(QFile&, const DiskFolder&, QString&)
 {
     return true;  // it has its name since it was made
 }
 
-void DropTemp(QFile& file, const QString& name)
+void DropTemp(QFile& file, const DiskFolder& folder, const QString& name)
 {
     file.close();
-    QFile::remove(name);
+    QFile::remove(InFolder(folder, name));
 }
 
 #else
@@ -139,11 +131,16 @@ void DropTemp(QFile& file, const QString& name)
 // Every temporary file is locked (flock) by the process writing it for as long as that
 // process lives, and the lock goes with the process however it ends. One that can be locked
 // was left by a process that died (or belongs to a copy just being made: see CreateTemp).
-void RemoveStaleTemps(const QByteArray& folder)
+void RemoveStaleTemps(const DiskFolder& folder)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
+    const int listFd = ::openat(folder.Handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
         return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
     const int folderFd = ::dirfd(dir);
     while (const dirent* item = ::readdir(dir)) {
         if (!IsTempName(item->d_name))
@@ -163,15 +160,15 @@ void RemoveStaleTemps(const QByteArray& folder)
 }
 
 // Each folder is swept once a run, at the first write into it.
-void SweepOnce(const QByteArray& folder)
+void SweepOnce(const DiskFolder& folder)
 {
     static QMutex lock;
-    static QSet<QByteArray> swept;
+    static QSet<QString> swept;
     {
         const QMutexLocker locked(&lock);
-        if (swept.contains(folder))
+        if (swept.contains(folder.Path()))
             return;
-        swept.insert(folder);
+        swept.insert(folder.Path());
     }
     RemoveStaleTemps(folder);
 }
@@ -179,24 +176,23 @@ void SweepOnce(const QByteArray& folder)
 // Opens a new temporary file in `folder`: unnamed (O_TMPFILE) where the file system has
 // them, so that a copy killed half-way leaves nothing; otherwise under a short name, locked
 // before anything is written. `name` is empty for an unnamed file.
-bool CreateTemp(const QString& folder, const DiskSteps& steps, QFile& file, QString& name)
+bool CreateTemp(const DiskFolder& folder, const DiskSteps& steps, QFile& file, QString& name)
 {
-    const QByteArray folderBytes = NameToDisk(folder);
-    SweepOnce(folderBytes);
+    SweepOnce(folder);
     name.clear();
     int fd = -1;
 #ifdef O_TMPFILE
     // Naming it later goes through /proc, which a chroot may lack.
     if (steps.UnnamedTemp && ::access("/proc/self/fd", X_OK) == 0)
-        fd = ::open(folderBytes.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::openat(folder.Handle(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #endif
     if (fd >= 0) {
         ::flock(fd, LOCK_EX);
     } else {
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-            const QString candidate = WithTrailingSeparator(folder) + NewTempName();
-            const QByteArray path = NameToDisk(candidate);
-            fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const QString candidate = NewTempName();
+            fd = ::openat(folder.Handle(), NameToDisk(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          0666);
             if (fd < 0) {
                 if (errno != EEXIST)
                     return false;  // not a name clash: the folder cannot take a new file
@@ -220,34 +216,57 @@ bool CreateTemp(const QString& folder, const DiskSteps& steps, QFile& file, QStr
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (!name.isEmpty())
-            ::unlink(NameToDisk(name).constData());
+            ::unlinkat(folder.Handle(), NameToDisk(name).constData(), 0);
         return false;
     }
     return true;
 }
 
-void KeepPermissions(QFile& file, const QString& modeOf)
+[[nodiscard]] struct timespec TimeOrOmit(const std::optional<std::int64_t>& ns)
 {
-    struct stat info {};
+    constexpr std::int64_t PerSecond = 1000000000;
+    struct timespec time {};
+    if (!ns) {
+        time.tv_nsec = UTIME_OMIT;
+        return time;
+    }
+    // Rounded down also before 1970: -1 ns is 1 ns before second 0, not 1 ns after -1 s.
+    std::int64_t seconds = *ns / PerSecond;
+    std::int64_t rest = *ns % PerSecond;
+    if (rest < 0) {
+        rest += PerSecond;
+        --seconds;
+    }
+    time.tv_sec = time_t(seconds);
+    time.tv_nsec = long(rest);
+    return time;
+}
+
+// Set after the last write, which would move the modification time again. A file system
+// that keeps no such times (or refuses them) leaves the copy as good as it can be.
+void ApplyLook(QFile& file, const TakeOver& look)
+{
     struct stat created {};
-    if (modeOf.isEmpty() || ::stat(NameToDisk(modeOf).constData(), &info) != 0)
-        return;
     // The usual case, the mask giving the new file the mode already, costs no round trip.
-    if (::fstat(file.handle(), &created) == 0 && (created.st_mode & 07777) == (info.st_mode & 07777))
-        return;
-    ::fchmod(file.handle(), info.st_mode & 07777);
+    if (look.Mode && (::fstat(file.handle(), &created) != 0 || (created.st_mode & 07777) != *look.Mode))
+        ::fchmod(file.handle(), *look.Mode);
+    if (look.AccessedNs || look.ModifiedNs) {
+        const struct timespec times[2] = {TimeOrOmit(look.AccessedNs), TimeOrOmit(look.ModifiedNs)};
+        ::futimens(file.handle(), times);
+    }
 }
 
 // Gives an unnamed temporary file a short name in `folder`, so that it can be renamed over
 // the target in one step (linking cannot replace a file).
-bool NameTemp(QFile& file, const QString& folder, QString& name)
+bool NameTemp(QFile& file, const DiskFolder& folder, QString& name)
 {
     if (!name.isEmpty())
         return true;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.handle());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate = WithTrailingSeparator(folder) + NewTempName();
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, NameToDisk(candidate).constData(), AT_SYMLINK_FOLLOW) == 0) {
+        const QString candidate = NewTempName();
+        if (::linkat(AT_FDCWD, self.constData(), folder.Handle(), NameToDisk(candidate).constData(), AT_SYMLINK_FOLLOW)
+            == 0) {
             name = candidate;
             return true;
         }
@@ -257,10 +276,10 @@ bool NameTemp(QFile& file, const QString& folder, QString& name)
     return false;
 }
 
-void DropTemp(QFile& file, const QString& name)
+void DropTemp(QFile& file, const DiskFolder& folder, const QString& name)
 {
     if (!name.isEmpty())
-        ::unlink(NameToDisk(name).constData());
+        ::unlinkat(folder.Handle(), NameToDisk(name).constData(), 0);
     file.close();  // the lock goes last, so no sweep sees the file unlocked
 }
 
@@ -272,9 +291,9 @@ DiskSteps RealDiskSteps()
 {
     DiskSteps steps;
     steps.SyncData = SyncFileData;
-    steps.Rename = RenameOnDisk;
-    steps.SyncFolder = SyncFolderEntries;
-    steps.Remove = RemoveFileOnDisk;
+    steps.Rename = RenameInFolder;
+    steps.SyncFolder = SyncFolderOnDisk;
+    steps.Remove = RemoveInFolder;
     return steps;
 }
 
@@ -288,22 +307,72 @@ QString FolderOfPath(const QString& path)
     return split.Folder.chopped(1);
 }
 
-bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps, const QString& modeOf)
+RenameResult GiveName(const DiskSteps& steps, const DiskFolder& from, const QString& fromName, const DiskFolder& to,
+                      const QString& toName, const NameRule& rule)
 {
-    const QString folder = FolderOfPath(to);
+    bool replace = rule.What == NameRule::Replace::Any;
+    if (rule.What == NameRule::Replace::Only) {
+        // Looked at as late as can be: another program may have put a file of its own there
+        // since the user was asked, and that one was never offered for replacing.
+        const DiskStat there = StatInFolder(to, toName, false);
+        if (there.Kind != DiskKind::None) {
+            if (IdentityOf(there) != rule.Only)
+                return RenameResult::NameTaken;
+            replace = true;
+        }
+    }
+    const int error = steps.Rename(from, fromName, to, toName, replace);
+    if (error == 0)
+        return RenameResult::Done;
+    if (error == EEXIST)
+        return RenameResult::NameTaken;
+    // Some FUSE, MTP and SMB mounts cannot rename across folders at all.
+    if (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP)
+        return RenameResult::OtherFileSystem;
+    return RenameResult::Failed;
+}
+
+TakeOver LookOf(const DiskStat& stat)
+{
+    return {stat.Mode, stat.AccessedNs, stat.ModifiedNs};
+}
+
+RenameResult WriteIntoFolder(QIODevice& source, const DiskFolder& folder, const QString& name, const NameRule& rule,
+                             const TakeOver& look, const DiskSteps& steps)
+{
+    if (!folder.IsOpen())
+        return RenameResult::Failed;
     QFile part;
-    QString name;
-    if (!CreateTemp(folder, steps, part, name))
-        return false;
-    KeepPermissions(part, modeOf.isEmpty() ? to : modeOf);
+    QString temp;
+    if (!CreateTemp(folder, steps, part, temp))
+        return RenameResult::Failed;
     // A short write (disk full, file-size limit) shows in write()'s count or in flush().
-    const bool written = CopyAll(source, part) && steps.SyncData(part) && part.error() == QFileDevice::NoError;
-    if (!written || !NameTemp(part, folder, name) || steps.Rename(name, to) != RenameResult::Done) {
-        DropTemp(part, name);
-        return false;
+    bool written = CopyAll(source, part);
+    if (written)
+        ApplyLook(part, look);
+    written = written && steps.SyncData(part) && part.error() == QFileDevice::NoError;
+    if (!written || !NameTemp(part, folder, temp)) {
+        DropTemp(part, folder, temp);
+        return RenameResult::Failed;
+    }
+    const RenameResult named = GiveName(steps, folder, temp, folder, name, rule);
+    if (named != RenameResult::Done) {
+        DropTemp(part, folder, temp);
+        return named == RenameResult::NameTaken ? named : RenameResult::Failed;
     }
     part.close();
-    return steps.SyncFolder(folder);
+    return steps.SyncFolder(folder) ? RenameResult::Done : RenameResult::Failed;
+}
+
+bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps, const QString& modeOf)
+{
+    const DiskFolder folder(FolderOfPath(to));
+    const QString name = SplitFolderAndName(ToHostPath(to)).Name;
+    const DiskStat like = modeOf.isEmpty() ? StatInFolder(folder, name) : StatOnDisk(modeOf);
+    TakeOver look;
+    if (like.Kind != DiskKind::None)
+        look.Mode = like.Mode;
+    return WriteIntoFolder(source, folder, name, NameRule{}, look, steps) == RenameResult::Done;
 }
 
 }  // namespace imagelist

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QFileDevice;
 class QIODevice;
@@ -16,16 +18,19 @@ class QIODevice;
 namespace imagelist {
 
 // The single file-system steps of a durable write, copy or move, handed in so that their
-// order can be seen (and a step made to fail) in tests. RealDiskSteps() fills them.
+// order can be seen, a step made to fail, and the world changed between two steps in tests.
+// RealDiskSteps() fills them.
 struct DiskSteps {
     // Puts the written data of an open file on the disk (fdatasync).
     std::function<bool(QFileDevice& file)> SyncData;
-    // Gives `from` the name `to`, replacing a file there in one step.
-    std::function<RenameResult(const QString& from, const QString& to)> Rename;
+    // RenameInFolder: 0 or the errno value.
+    std::function<int(const DiskFolder& from, const QString& fromName, const DiskFolder& to, const QString& toName,
+                      bool replace)>
+        Rename;
     // Puts the folder's entries (names made, replaced, removed) on the disk.
-    std::function<bool(const QString& folder)> SyncFolder;
-    // Deletes a file.
-    std::function<bool(const QString& path)> Remove;
+    std::function<bool(const DiskFolder& folder)> SyncFolder;
+    // RemoveInFolder: 0 or the errno value.
+    std::function<int(const DiskFolder& folder, const QString& name)> Remove;
     // Whether new content may go into an unnamed file (O_TMPFILE) where the file system has
     // them; off, it goes into a short-named temporary file, as on file systems without.
     bool UnnamedTemp = true;
@@ -36,13 +41,39 @@ struct DiskSteps {
 // The folder of a path, without its separator: "/bilder/a.jpg" -> "/bilder", "a.jpg" -> ".".
 [[nodiscard]] QString FolderOfPath(const QString& path);
 
-// Writes everything `source` gives into a new file beside `to`, syncs it, renames it over
-// `to` and syncs the folder. The new file takes the permissions of `modeOf`, by default of
-// the file it replaces. On any failure before the rename `to` is as it was and the new file
-// is gone; false also when the folder could not be synced after the rename.
-// The new file has no name while it is written where the system allows, otherwise a short
-// one (".orvalune-1a2b3c4d.part") that fits beside a name of any length. Such a file left
-// by a process that was killed is removed at the first write into its folder.
+// Gives `fromName` in `from` the name `toName` in `to` as `rule` allows, through
+// steps.Rename. Only: the name is given in place of exactly that file, or, once nothing is
+// there any more, as a free one. NameTaken when another file (or a folder) has the name;
+// OtherFileSystem where renaming cannot work (another file system, or one that renames
+// nothing across folders: EXDEV, ENOSYS, EOPNOTSUPP).
+[[nodiscard]] RenameResult GiveName(const DiskSteps& steps, const DiskFolder& from, const QString& fromName,
+                                    const DiskFolder& to, const QString& toName, const NameRule& rule);
+
+// What a new file takes over before it gets its name: permission bits, and times where set.
+struct TakeOver {
+    std::optional<unsigned> Mode;
+    std::optional<std::int64_t> AccessedNs;
+    std::optional<std::int64_t> ModifiedNs;
+};
+
+// The permission bits and the access and modification times of `stat`.
+[[nodiscard]] TakeOver LookOf(const DiskStat& stat);
+
+// Writes everything `source` gives into a new file in `folder`, syncs it, gives it `name` as
+// `rule` allows (GiveName) and syncs the folder. The new file carries `look` before it is
+// named, so a file under its real name always has its real permissions and times. On any
+// failure before the name is given, nothing under `name` changed and the new file is gone;
+// Failed also when the folder could not be synced after the rename. The new file has no
+// name while it is written where the system allows, otherwise a short one
+// (".orvalune-1a2b3c4d.part") that fits beside a name of any length. Such a file left by a
+// process that was killed is removed at the first write into its folder.
+[[nodiscard]] RenameResult WriteIntoFolder(QIODevice& source, const DiskFolder& folder, const QString& name,
+                                           const NameRule& rule, const TakeOver& look,
+                                           const DiskSteps& steps = RealDiskSteps());
+
+// WriteIntoFolder for a path, replacing any file there. The new file takes the permissions
+// of `modeOf`, by default of the file it replaces. True once the file is in place and the
+// folder synced.
 [[nodiscard]] bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps = RealDiskSteps(),
                                 const QString& modeOf = QString());
 

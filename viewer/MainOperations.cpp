@@ -137,7 +137,7 @@ void TMainForm::TransferSelection(bool move)
                 target = *chosen;
         }
         j.SetBytesTotal(fileops::MarkedBytes(images));
-        fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j));
+        fileops::RunTransfer(j, images, target, move, fileops::RealJobTransferHooks(j, target));
     });
     const auto ask = [this](const fileops::FileJob::Question& question) {
         // The image in question stays on screen behind the dialog.

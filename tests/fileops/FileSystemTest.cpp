@@ -24,6 +24,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -72,34 +77,49 @@ struct Folder {
 };
 
 // The real disk steps, each one written to Log as it happens ("sync-data",
-// "rename .orvalune-1a2b3c4d.part > b.jpg", "sync-folder in", "remove a.jpg"; file names only,
-// folders by name). A step named in Refuse fails without touching the disk, as a failing disk
-// would; a refused rename answers RefusedRename (another file system, unless set otherwise).
+// "rename .orvalune-1a2b3c4d.part > b.jpg", "sync-folder in", "remove a.jpg"; names only,
+// folders by their last part). Before, when set, runs before each step with its log entry: the
+// moment another program changes the files. A step named in Refuse fails without touching
+// the disk, as a failing disk would; a refused rename answers RefusedRename (the errno value
+// of another file system, unless set otherwise).
 struct DiskRecorder {
     QStringList Log;
     QStringList Refuse;
-    imagelist::RenameResult RefusedRename = imagelist::RenameResult::OtherFileSystem;
+    int RefusedRename = EXDEV;
+    std::function<void(const QString& entry)> Before;
 
     imagelist::DiskSteps Steps()
     {
         const imagelist::DiskSteps real = imagelist::RealDiskSteps();
         const auto step = [this](const QString& entry) {
             Log.append(entry);
+            if (Before)
+                Before(entry);
             for (const QString& refused : Refuse)
                 if (entry.startsWith(refused))
                     return false;
             return true;
         };
-        const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
+        const auto name = [](const imagelist::DiskFolder& folder) {
+            QString path = folder.Path();
+            while (path.size() > 1 && path.endsWith(u'/'))
+                path.chop(1);
+            return QFileInfo(path).fileName();
+        };
         imagelist::DiskSteps steps = real;
         steps.SyncData = [=](QFileDevice& file) { return step("sync-data") && real.SyncData(file); };
-        steps.Rename = [=, refused = RefusedRename](const QString& from, const QString& to) {
-            return step("rename " + name(from) + " > " + name(to)) ? real.Rename(from, to) : refused;
+        steps.Rename = [=, refused = RefusedRename](const imagelist::DiskFolder& from, const QString& fromName,
+                                                    const imagelist::DiskFolder& to, const QString& toName,
+                                                    bool replace) {
+            return step("rename " + fromName + " > " + toName) ? real.Rename(from, fromName, to, toName, replace)
+                                                               : refused;
         };
-        steps.SyncFolder = [=](const QString& folder) {
+        steps.SyncFolder = [=](const imagelist::DiskFolder& folder) {
             return step("sync-folder " + name(folder)) && real.SyncFolder(folder);
         };
-        steps.Remove = [=](const QString& path) { return step("remove " + name(path)) && real.Remove(path); };
+        steps.Remove = [=](const imagelist::DiskFolder& folder, const QString& file) {
+            return step("remove " + file) ? real.Remove(folder, file) : EACCES;
+        };
         return steps;
     }
 };
@@ -167,7 +187,7 @@ TEST(DurableWrites, DataIsOnTheDiskBeforeItsNameAndTheNameBeforeTheSourceGoes)
         DiskRecorder disk;
         disk.Refuse = c.refuse;
         if (c.renameFailsOnOneFileSystem)
-            disk.RefusedRename = imagelist::RenameResult::Failed;
+            disk.RefusedRename = EACCES;
         const bool done = c.move ? fileops::MoveOneFile(source, target, disk.Steps())
                                  : fileops::CopyOneFile(source, target, disk.Steps());
         EXPECT_EQ(done, c.done);
@@ -430,4 +450,256 @@ TEST(MoveOneFile, AFailedRenameOnOneFileSystemCopiesNothing)
     EXPECT_FALSE(moved);
     EXPECT_EQ(Read(source), "stays");
     EXPECT_EQ(Entries(f.Path("in")), QStringList());
+}
+
+namespace {
+
+// Puts a new file under `path` in one step, as an editor saving a new version does: a file of
+// its own (another inode) renamed over whatever stood there.
+void SaveNewVersion(const QString& path, const QByteArray& bytes)
+{
+    const QString side = path + QStringLiteral(".saving");
+    ASSERT_TRUE(testsupport::WriteFile(side, bytes));
+    ASSERT_EQ(::rename(QFile::encodeName(side).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+void Append(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void Cut(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(size));
+}
+
+}  // namespace
+
+TEST(MoveOneFile, ASourceThatChangesWhileItIsCopiedStaysAndSoDoesTheCopy)
+{
+    struct Case {
+        const char* What;
+        const char* At;  // the step before which another program acts
+        std::function<void(const QString& source)> Change;
+        QByteArray SourceAfter;  // "<missing>": gone
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"deleted while copied", "sync-data", [](const QString& s) { QFile::remove(s); }, "<missing>"},
+        {"deleted once the copy is named", "sync-folder in", [](const QString& s) { QFile::remove(s); }, "<missing>"},
+        {"a new version saved under its name", "sync-data",
+         [](const QString& s) { SaveNewVersion(s, "edited"); }, "edited"},
+        {"grown", "sync-data", [](const QString& s) { Append(s, " and more"); }, "photo and more"},
+        {"cut", "sync-data", [](const QString& s) { Cut(s, 2); }, "ph"},
+        {"cut once the copy is named", "sync-folder in", [](const QString& s) { Cut(s, 2); }, "ph"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("out") && QDir(f.Dir.path()).mkdir("in"));
+        const QString source = f.Write("out/a.jpg", "photo");
+        DiskRecorder disk;
+        disk.Refuse = {"rename a.jpg"};  // another file system
+        disk.Before = [&](const QString& entry) {
+            if (entry == QString::fromUtf8(c.At))
+                c.Change(source);
+        };
+        const imagelist::DiskFolder target(f.Path("in"));
+        EXPECT_EQ(fileops::MoveIntoFolder(source, target, "a.jpg", {}, disk.Steps()), imagelist::RenameResult::Failed);
+        EXPECT_EQ(Read(f.Path("in/a.jpg")), "photo");
+        EXPECT_EQ(Read(source), c.SourceAfter);
+        EXPECT_EQ(Entries(f.Path("in")), QStringList{"a.jpg"});
+        EXPECT_FALSE(disk.Log.contains("remove a.jpg"));
+    }
+}
+
+TEST(MoveOneFile, FallsBackToACopyWhereTheFileSystemCannotRenameAcrossFolders)
+{
+    struct Case {
+        int Error;  // what the rename of the source answers
+        bool Moved;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {EXDEV, true},
+        {ENOSYS, true},       // FUSE file systems without rename
+        {EOPNOTSUPP, true},   // MTP, some SMB servers
+        {ENOTSUP, true},
+        {EACCES, false},      // the delete would be refused as well
+        {EPERM, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Error);
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+        const QString source = f.Write("a.jpg", "photo");
+        DiskRecorder disk;
+        disk.Refuse = {"rename a.jpg"};
+        disk.RefusedRename = c.Error;
+        EXPECT_EQ(fileops::MoveOneFile(source, f.Path("in/a.jpg"), disk.Steps()), c.Moved);
+        EXPECT_EQ(QFile::exists(source), !c.Moved);
+        EXPECT_EQ(Entries(f.Path("in")), c.Moved ? QStringList{"a.jpg"} : QStringList());
+        EXPECT_TRUE(Read(source) == "photo" || Read(f.Path("in/a.jpg")) == "photo");
+    }
+}
+
+namespace {
+
+struct timespec StatTime(const struct stat& info, bool modified)
+{
+    return modified ? info.st_mtim : info.st_atim;
+}
+
+}  // namespace
+
+TEST(CopyOneFile, TheCopyCarriesTheTimesAndPermissionsOfItsSourceBeforeItTakesItsName)
+{
+    struct Case {
+        const char* What;
+        bool Move;
+        bool FromShm;        // the source on another file system (/dev/shm)
+        bool RenameRefused;  // a move whose rename answers EXDEV
+    };
+    const Case cases[] = {
+        {"copy", false, false, false},
+        {"copy from another file system", false, true, false},
+        {"move that cannot rename", true, false, true},
+        {"move from another file system", true, true, false},
+    };
+    const struct timespec accessed {
+        1000000000, 123456789
+    };
+    const struct timespec modified {
+        1200000000, 987654321
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Folder f;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/orvalune-XXXXXX"));
+        if (c.FromShm && (!shm.isValid() || QStorageInfo(shm.path()).device() == QStorageInfo(f.Dir.path()).device())) {
+            std::cout << "[ SKIPPED ] " << c.What << ": no /dev/shm on a file system of its own\n";
+            continue;
+        }
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+        const QString source = (c.FromShm ? shm.path() : f.Dir.path()) + QStringLiteral("/a.jpg");
+        ASSERT_TRUE(testsupport::WriteFile(source, "photo"));
+        const QByteArray sourceBytes = QFile::encodeName(source);
+        ASSERT_EQ(::chmod(sourceBytes.constData(), 0640), 0);
+        const struct timespec times[2] = {accessed, modified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, sourceBytes.constData(), times, 0), 0);
+
+        // The temporary file has them before it takes the name.
+        DiskRecorder disk;
+        if (c.RenameRefused)
+            disk.Refuse = {"rename a.jpg"};
+        int looked = 0;
+        disk.Before = [&](const QString& entry) {
+            static const QRegularExpression final(
+                QStringLiteral("^rename (\\.orvalune-[0-9a-f]{8}\\.part) > b\\.jpg$"));
+            const QRegularExpressionMatch match = final.match(entry);
+            if (!match.hasMatch())
+                return;
+            ++looked;
+            struct stat temp {};
+            ASSERT_EQ(::stat(QFile::encodeName(f.Path("in/" + match.captured(1))).constData(), &temp), 0);
+            EXPECT_EQ(temp.st_mode & 07777, 0640u);
+            EXPECT_EQ(StatTime(temp, true).tv_sec, modified.tv_sec);
+            EXPECT_EQ(StatTime(temp, true).tv_nsec, modified.tv_nsec);
+        };
+        const QString target = f.Path("in/b.jpg");
+        EXPECT_TRUE(c.Move ? fileops::MoveOneFile(source, target, disk.Steps())
+                           : fileops::CopyOneFile(source, target, disk.Steps()));
+        EXPECT_EQ(looked, 1);
+        struct stat copy {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &copy), 0);  // before a read moves the access time
+        EXPECT_EQ(Read(target), "photo");
+        EXPECT_EQ(copy.st_mode & 07777, 0640u);
+        for (const bool m : {false, true}) {
+            SCOPED_TRACE(m ? "modified" : "accessed");
+            EXPECT_EQ(StatTime(copy, m).tv_sec, (m ? modified : accessed).tv_sec);
+            EXPECT_EQ(StatTime(copy, m).tv_nsec, (m ? modified : accessed).tv_nsec);
+        }
+        EXPECT_EQ(QFile::exists(source), !c.Move);
+    }
+}
+
+TEST(TransferMarked, AFileThatAppearsOnTheDiskBeforeTheNameIsGivenIsAskedAboutAndKept)
+{
+    enum class Kind { Copy, Move, MoveAcross };
+    struct Case {
+        const char* What;
+        Kind How;
+        bool OldAtStart;              // "old" stands in the target folder from the start
+        const char* At;               // the step before which the newcomer takes the name; "asked": during the question
+        std::vector<bool> Overwrite;  // the answers in turn: overwrite, or skip
+        int Asked;
+        QByteArray Target;  // under the name afterwards
+        bool SourceStays;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"copy under a free name", Kind::Copy, false, "sync-data", {false}, 1, "newcomer", true},
+        {"move under a free name", Kind::Move, false, "rename a.jpg", {false}, 1, "newcomer", true},
+        {"move across file systems under a free name", Kind::MoveAcross, false, "sync-data", {false}, 1, "newcomer",
+         true},
+        {"copy over the file asked about, replaced before the rename", Kind::Copy, true, "sync-data",
+         {true, false}, 2, "newcomer", true},
+        {"move over the file asked about, replaced during the question", Kind::Move, true, "asked", {true, false}, 2,
+         "newcomer", true},
+        {"move across file systems over a replaced file, replaced once asked again", Kind::MoveAcross, true,
+         "sync-data", {true, true}, 2, "photo", false},
+        {"copy over the file asked about, unchanged", Kind::Copy, true, "", {true}, 1, "photo", true},
+        {"move over the file asked about, unchanged", Kind::Move, true, "", {true}, 1, "photo", false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Folder f;
+        ASSERT_TRUE(QDir(f.Dir.path()).mkdir("in"));
+        const QString source = f.Write("a.jpg", "photo");
+        const QString target = f.Path("in/a.jpg");
+        if (c.OldAtStart)
+            f.Write("in/a.jpg", "old");
+        bool came = false;
+        const auto arrive = [&] {
+            if (!std::exchange(came, true))
+                SaveNewVersion(target, "newcomer");
+        };
+        DiskRecorder disk;
+        if (c.How == Kind::MoveAcross)
+            disk.Refuse = {"rename a.jpg"};
+        disk.Before = [&](const QString& entry) {
+            if (entry.startsWith(QString::fromUtf8(c.At)) && *c.At)
+                arrive();
+        };
+        std::vector<imagelist::ImageEntry> images{{f.Dir.path() + u'/', u"a.jpg"_qs, true}};
+        fileops::TransferHooks hooks = fileops::RealTransferHooks(disk.Steps());
+        std::vector<bool> answers = c.Overwrite;
+        int asked = 0;
+        hooks.AskOnConflict = [&](int, const QString& name) {
+            ++asked;
+            if (std::string_view(c.At) == "asked")
+                arrive();
+            if (answers.empty())
+                return fileops::ConflictReply{fileops::ConflictAnswer::Cancel, {}, false};
+            const bool overwrite = answers.front();
+            answers.erase(answers.begin());
+            return overwrite ? fileops::ConflictReply{fileops::ConflictAnswer::UseName, name, true}
+                             : fileops::ConflictReply{fileops::ConflictAnswer::Skip, {}, false};
+        };
+        const fileops::TransferResult result =
+            fileops::TransferMarked(images, f.Path("in") + u'/', c.How != Kind::Copy, hooks);
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(result.Failed, 0);
+        EXPECT_EQ(result.Done, c.Target == "photo" ? 1 : 0);
+        EXPECT_EQ(Read(target), c.Target);
+        EXPECT_EQ(Read(source), c.SourceStays ? QByteArray("photo") : QByteArray("<missing>"));
+        EXPECT_EQ(Entries(f.Path("in")), QStringList{"a.jpg"});  // no temporary file left
+    }
 }

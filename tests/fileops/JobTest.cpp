@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <deque>
 #include <optional>
 
@@ -139,7 +141,7 @@ TEST(FileJobs, TransferAnswersConflictsCancelsAndCountsHonestly)
             Write(dst + QString::fromUtf8(name), "old");
 
         const auto job = std::make_shared<FileJob>(2, fileops::MarkedBytes(images));
-        fileops::TransferHooks hooks = fileops::RealJobTransferHooks(*job);
+        fileops::TransferHooks hooks = fileops::RealJobTransferHooks(*job, dst);
         if (c.CancelAtByte >= 0) {
             // Abbrechen pressed once the copy has reached that byte, as the window would.
             const auto counted = [job, at = c.CancelAtByte](qint64 bytes) {
@@ -148,14 +150,22 @@ TEST(FileJobs, TransferAnswersConflictsCancelsAndCountsHonestly)
                     job->Cancel();
                 return !job->Cancelled();
             };
-            hooks.Copy = [counted](const QString& from, const QString& to) {
-                return fileops::CopyOneFile(from, to, imagelist::RealDiskSteps(), counted);
+            hooks.Copy = [counted](const QString& from, const QString& to, const imagelist::NameRule& rule) {
+                const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
+                return fileops::ArrivalOf(fileops::CopyIntoFolder(from, folder, QFileInfo(to).fileName(), rule,
+                                                                  imagelist::RealDiskSteps(), counted));
             };
             // Across file systems a move is such a copy; the rename cannot be seen here.
-            hooks.Move = [counted](const QString& from, const QString& to) {
-                imagelist::DiskSteps steps = imagelist::RealDiskSteps();
-                steps.Rename = [](const QString&, const QString&) { return imagelist::RenameResult::OtherFileSystem; };
-                return fileops::MoveOneFile(from, to, steps, counted);
+            hooks.Move = [counted](const QString& from, const QString& to, const imagelist::NameRule& rule) {
+                const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+                imagelist::DiskSteps steps = real;
+                steps.Rename = [real](const imagelist::DiskFolder& fromFolder, const QString& fromName,
+                                      const imagelist::DiskFolder& toFolder, const QString& toName, bool replace) {
+                    return fromName == toName ? EXDEV : real.Rename(fromFolder, fromName, toFolder, toName, replace);
+                };
+                const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
+                return fileops::ArrivalOf(
+                    fileops::MoveIntoFolder(from, folder, QFileInfo(to).fileName(), rule, steps, counted));
             };
         }
         fileops::StartDetached(job, [=](FileJob& j) { fileops::RunTransfer(j, images, dst, c.Move, hooks); });
@@ -202,7 +212,8 @@ TEST(FileJobs, ByteProgressReachesTheTotal)
     ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("t")));
     const auto job = std::make_shared<FileJob>(2, fileops::MarkedBytes(images));
     EXPECT_EQ(job->Progress().BytesTotal, 5 * MiB);
-    fileops::RunTransfer(*job, images, src + QStringLiteral("t/"), false, fileops::RealJobTransferHooks(*job));
+    fileops::RunTransfer(*job, images, src + QStringLiteral("t/"), false,
+                         fileops::RealJobTransferHooks(*job, src + QStringLiteral("t/")));
     EXPECT_EQ(job->Progress().BytesDone, 5 * MiB);
     EXPECT_EQ(job->Progress().FilesDone, 2);
 }
@@ -225,14 +236,15 @@ TEST(FileJobs, ACopyJobSyncsItsTargetFolderOnceAtTheEnd)
         steps.push_back(QStringLiteral("data"));
         return sync(file);
     };
-    counted.SyncFolder = [&steps, sync = counted.SyncFolder](const QString& folder) {
-        steps.push_back(QStringLiteral("folder ") + folder);
+    counted.SyncFolder = [&steps, sync = counted.SyncFolder](const imagelist::DiskFolder& folder) {
+        steps.push_back(QStringLiteral("folder ") + folder.Path());
         return sync(folder);
     };
     FileJob job(3, 0);
-    fileops::RunTransfer(job, images, src + QStringLiteral("t/"), false, fileops::RealJobTransferHooks(job, counted));
+    const QString target = src + QStringLiteral("t/");
+    fileops::RunTransfer(job, images, target, false, fileops::RealJobTransferHooks(job, target, counted));
     EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("data"), QStringLiteral("data"), QStringLiteral("data"),
-                                           QStringLiteral("folder ") + src + QStringLiteral("t")}));
+                                           QStringLiteral("folder ") + target}));
     EXPECT_EQ(fileops::CountRecords(job.Records()).Done, 3);
     EXPECT_TRUE(QFile::exists(src + QStringLiteral("t/c.jpg")));
 }
@@ -295,4 +307,114 @@ TEST(FileJobs, AnAbandonedWorkerNeverHoldsTheWindow)
     for (int i = 0; i < 1000 && !watch.expired(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(watch.expired());
+}
+
+// The job writes into the folder the user chose, held open from its start: a folder renamed
+// away meanwhile, or another put in its place through a link, changes nothing about where the
+// files go, and no temporary file is left anywhere.
+TEST(FileJobs, AJobWritesIntoTheFolderItBeganIn)
+{
+    enum class Kind { Copy, Move, MoveAcross };
+    struct Case {
+        const char* What;
+        Kind How;
+        bool Link;  // a link to another folder takes the folder's name
+        bool UnnamedTemp;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"copy, folder renamed", Kind::Copy, false, true},
+        {"copy, folder swapped for a link", Kind::Copy, true, true},
+        {"copy through a named temporary file, folder swapped for a link", Kind::Copy, true, false},
+        {"move, folder swapped for a link", Kind::Move, true, true},
+        {"move across file systems, folder renamed", Kind::MoveAcross, false, false},
+        {"move across file systems, folder swapped for a link", Kind::MoveAcross, true, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        const QString root = dir.path() + u'/';
+        ASSERT_TRUE(QDir().mkpath(root + u"src"_qs) && QDir().mkpath(root + u"in"_qs)
+                    && QDir().mkpath(root + u"elsewhere"_qs));
+        std::vector<ImageEntry> images;
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            Write(root + u"src/"_qs + QString::fromUtf8(name), name);
+            images.push_back(ImageEntry{root + u"src/"_qs, QString::fromUtf8(name), true});
+        }
+        bool swapped = false;
+        const auto swap = [&] {
+            if (std::exchange(swapped, true))
+                return;
+            ASSERT_TRUE(QDir(root).rename(u"in"_qs, u"moved"_qs));
+            if (c.Link) {
+                ASSERT_TRUE(QFile::link(root + u"elsewhere"_qs, root + u"in"_qs));
+            }
+        };
+        // The other program acts while the first file is on its way: during its copy, or just
+        // before its rename.
+        const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+        imagelist::DiskSteps steps = real;
+        steps.UnnamedTemp = c.UnnamedTemp;
+        steps.SyncData = [&](QFileDevice& file) {
+            swap();
+            return real.SyncData(file);
+        };
+        steps.Rename = [&](const imagelist::DiskFolder& from, const QString& fromName, const imagelist::DiskFolder& to,
+                           const QString& toName, bool replace) {
+            if (fromName == toName) {  // the source's own rename
+                if (c.How == Kind::MoveAcross)
+                    return EXDEV;
+                swap();
+            }
+            return real.Rename(from, fromName, to, toName, replace);
+        };
+        FileJob job(2, 0);
+        fileops::RunTransfer(job, images, root + u"in/"_qs, c.How != Kind::Copy,
+                             fileops::RealJobTransferHooks(job, root + u"in/"_qs, steps));
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(fileops::CountRecords(job.Records()).Done, 2);
+        const auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        };
+        EXPECT_EQ(entries(root + u"moved"_qs), QStringList({u"a.jpg"_qs, u"b.jpg"_qs}));
+        EXPECT_EQ(entries(root + u"elsewhere"_qs), QStringList());
+        EXPECT_EQ(Read(root + u"moved/b.jpg"_qs), QByteArray("b.jpg"));
+        EXPECT_EQ(entries(root + u"src"_qs).size(), c.How == Kind::Copy ? 2 : 0);
+    }
+}
+
+// A copy that finds its name taken just before it would take it is made again after the
+// question: its first bytes leave the progress, which reaches the total once, at the end.
+TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + u"/"_qs;
+    const QString target = src + u"t/"_qs;
+    ASSERT_TRUE(QDir().mkpath(target));
+    Write(src + u"a.jpg"_qs, Bytes(u"a.jpg"_qs));
+    const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+    imagelist::DiskSteps steps = real;
+    steps.SyncData = [&](QFileDevice& file) {
+        Write(target + u"a.jpg"_qs, "newcomer");
+        return real.SyncData(file);
+    };
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move across file systems" : "copy");
+        QFile::remove(target + u"a.jpg"_qs);
+        if (move) {
+            steps.Rename = [&](const imagelist::DiskFolder& from, const QString& fromName,
+                               const imagelist::DiskFolder& to, const QString& toName, bool replace) {
+                return fromName == toName ? EXDEV : real.Rename(from, fromName, to, toName, replace);
+            };
+        }
+        FileJob job(1, 5 * MiB / 2);
+        const fileops::TransferHooks hooks = fileops::RealJobTransferHooks(job, target, steps);
+        const imagelist::NameRule free{imagelist::NameRule::Replace::Nothing, {}};
+        const auto transfer = move ? hooks.Move : hooks.Copy;
+        EXPECT_EQ(transfer(src + u"a.jpg"_qs, target + u"a.jpg"_qs, free), fileops::Arrival::NameTaken);
+        EXPECT_EQ(job.Progress().BytesDone, 0);
+        EXPECT_EQ(Read(target + u"a.jpg"_qs), QByteArray("newcomer"));
+        EXPECT_EQ(Read(src + u"a.jpg"_qs), Bytes(u"a.jpg"_qs));
+    }
 }

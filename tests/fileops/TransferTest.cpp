@@ -6,8 +6,11 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
+#include <utility>
 
 using fileops::ConflictAnswer;
 using fileops::ConflictReply;
@@ -147,8 +150,12 @@ TEST(TransferMarked, SettlesEveryMarkedFile)
         fileops::TransferHooks hooks;
         hooks.FileExists = [&](const QString& p) { return disk.Files.contains(p); };
         hooks.SameFile = [&](const QString& a, const QString& b) { return a == b && disk.Files.contains(a); };
-        hooks.Copy = [&](const QString& f, const QString& t) { return disk.Copy(f, t); };
-        hooks.Move = [&](const QString& f, const QString& t) { return disk.Move(f, t); };
+        hooks.Copy = [&](const QString& f, const QString& t, const imagelist::NameRule&) {
+            return disk.Copy(f, t) ? fileops::Arrival::Done : fileops::Arrival::Failed;
+        };
+        hooks.Move = [&](const QString& f, const QString& t, const imagelist::NameRule&) {
+            return disk.Move(f, t) ? fileops::Arrival::Done : fileops::Arrival::Failed;
+        };
         hooks.AskOnConflict = [&](int index, const QString& name) {
             asked << QStringLiteral("%1:%2").arg(index).arg(name);
             if (replies.empty())
@@ -184,6 +191,120 @@ TEST(TransferMarked, SettlesEveryMarkedFile)
                 EXPECT_TRUE(disk.Files.contains(e.FullPath())) << e.Name.toStdString();
             }
         }
+    }
+}
+
+namespace {
+
+// A target folder whose files have identities (a number that a file put in the place of
+// another does not share), for the rules of what a new name may replace.
+struct IdentityDisk {
+    struct File {
+        QString Content;
+        std::uint64_t Inode = 0;
+    };
+    std::map<QString, File> Files;  // name in Dst -> file
+    std::set<QString> Folders;      // names in Dst that are folders
+    std::uint64_t NextInode = 1;
+
+    void Put(const QString& name, const QString& content) { Files[name] = {content, NextInode++}; }
+    fileops::Arrival Place(const QString& to, const imagelist::NameRule& rule)
+    {
+        const QString name = to.mid(Dst.size());
+        const auto there = Files.find(name);
+        const bool taken = Folders.contains(name) || there != Files.end();
+        using Replace = imagelist::NameRule::Replace;
+        if (taken
+            && (rule.What == Replace::Nothing || Folders.contains(name)
+                || (rule.What == Replace::Only && there->second.Inode != rule.Only.Inode)))
+            return fileops::Arrival::NameTaken;
+        Put(name, u"copied"_qs);
+        return fileops::Arrival::Done;
+    }
+};
+
+}  // namespace
+
+TEST(TransferMarked, AFileThatAppearsUnderTheNameIsAskedAboutAndNeverReplacedUnasked)
+{
+    // What another program does to the target folder: before the copy takes the name, or
+    // while the user is asked.
+    enum class When { BeforeCopy, WhileAsked };
+    enum class Newcomer { File, Folder, None };
+    struct Case {
+        const char* What;
+        bool OldAtStart;  // "old" stands under the name from the start
+        When At;          // when the newcomer takes the name (the first time only)
+        Newcomer Comes;
+        std::vector<ConflictReply> Replies;
+        QStringList Asked;
+        int Done, Failed;
+        QString WantContent;  // under the name afterwards
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a file appears under a free name; skipped", false, When::BeforeCopy, Newcomer::File, {Skip}, {"0:a.jpg"},
+         0, 0, u"newcomer"_qs},
+        {"a file appears under a free name; replaced once asked", false, When::BeforeCopy, Newcomer::File,
+         {Use("a.jpg", true)}, {"0:a.jpg"}, 1, 0, u"copied"_qs},
+        {"the file asked about is replaced before the copy", true, When::BeforeCopy, Newcomer::File,
+         {Use("a.jpg", true), Skip}, {"0:a.jpg", "0:a.jpg"}, 0, 0, u"newcomer"_qs},
+        {"the file asked about is replaced while the question is open", true, When::WhileAsked, Newcomer::File,
+         {Use("a.jpg", true), Use("a.jpg", true)}, {"0:a.jpg", "0:a.jpg"}, 1, 0, u"copied"_qs},
+        {"the file asked about stays: it is replaced", true, When::WhileAsked, Newcomer::None, {Use("a.jpg", true)},
+         {"0:a.jpg"}, 1, 0, u"copied"_qs},
+        {"a folder appears under the name: the file fails", false, When::BeforeCopy, Newcomer::Folder, {}, {}, 0, 1,
+         QString()},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        IdentityDisk disk;
+        if (c.OldAtStart)
+            disk.Put(u"a.jpg"_qs, u"old"_qs);
+        bool appeared = false;
+        const auto appear = [&] {
+            if (std::exchange(appeared, true))
+                return;
+            if (c.Comes == Newcomer::Folder)
+                disk.Folders.insert(u"a.jpg"_qs);
+            else if (c.Comes == Newcomer::File)
+                disk.Put(u"a.jpg"_qs, u"newcomer"_qs);
+        };
+        std::vector<ImageEntry> images{{Src, u"a.jpg"_qs, true}};
+        std::deque<ConflictReply> replies(c.Replies.begin(), c.Replies.end());
+        QStringList asked;
+        fileops::TransferHooks hooks;
+        hooks.FileExists = [&](const QString& p) { return disk.Files.contains(p.mid(Dst.size())); };
+        hooks.SameFile = [](const QString&, const QString&) { return false; };
+        hooks.Identify = [&](const QString& p) -> std::optional<imagelist::FileIdentity> {
+            const auto there = disk.Files.find(p.mid(Dst.size()));
+            if (there == disk.Files.end())
+                return std::nullopt;
+            return imagelist::FileIdentity{1, there->second.Inode};
+        };
+        hooks.AskOnConflict = [&](int index, const QString& name) {
+            asked << QStringLiteral("%1:%2").arg(index).arg(name);
+            if (c.At == When::WhileAsked)
+                appear();
+            if (replies.empty())
+                return Cancel;
+            const ConflictReply r = replies.front();
+            replies.pop_front();
+            return r;
+        };
+        hooks.Copy = [&](const QString&, const QString& to, const imagelist::NameRule& rule) {
+            if (c.At == When::BeforeCopy)
+                appear();
+            return disk.Place(to, rule);
+        };
+        const fileops::TransferResult result = fileops::TransferMarked(images, Dst, false, hooks);
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_TRUE(replies.empty());
+        EXPECT_EQ(result.Done, c.Done);
+        EXPECT_EQ(result.Failed, c.Failed);
+        const auto there = disk.Files.find(u"a.jpg"_qs);
+        EXPECT_EQ(there == disk.Files.end() ? QString() : there->second.Content, c.WantContent);
     }
 }
 

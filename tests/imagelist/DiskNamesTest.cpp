@@ -214,3 +214,33 @@ TEST(PathFromUrl, KeepsPercentEncodedBytes)
     EXPECT_EQ(imagelist::PathFromUrl(QUrl::fromLocalFile(u"/bilder/café.jpg"_qs)), u"/bilder/café.jpg"_qs);
     EXPECT_EQ(imagelist::PathFromUrl(QUrl(u"https://example.org/a.jpg"_qs)), QString());
 }
+
+// A render compares the file before and after it read it: the read itself, which may move the
+// access time, must not make the file look changed; a write must.
+TEST(StatOnDisk, AFileReadBetweenTwoLooksIsUnchangedAndOneWrittenIsNot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.jpg"_qs);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("photo"), 5);
+    }
+    // An access time before the modification time: a read moves it even under relatime.
+    const struct timespec times[2] = {{1000000000, 0}, {UTIME_OMIT, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const imagelist::DiskStat before = imagelist::StatOnDisk(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "photo");
+    }
+    const imagelist::DiskStat read = imagelist::StatOnDisk(path);
+    EXPECT_TRUE(read == before);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write("!"), 1);
+    }
+    EXPECT_FALSE(imagelist::StatOnDisk(path) == before);
+}

@@ -480,16 +480,16 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
             log.append(u"sync-data"_qs);
             return real.SyncData(file);
         },
-        [&](const QString& from, const QString& to) {
+        [&](const imagelist::DiskFolder& from, const QString& fromName, const imagelist::DiskFolder& to,
+            const QString& toName, bool replace) {
             // The temporary name is short, whatever the target's: ".orvalune-1a2b3c4d.part".
-            const bool temporary =
-                QFileInfo(from).fileName().contains(QRegularExpression(u"^\\.orvalune-[0-9a-f]{8}\\.part$"_qs));
-            log.append(u"rename "_qs + (temporary ? u"temporary"_qs : from) + u" > "_qs + QFileInfo(to).fileName());
-            return real.Rename(from, to);
+            const bool temporary = fromName.contains(QRegularExpression(u"^\\.orvalune-[0-9a-f]{8}\\.part$"_qs));
+            log.append(u"rename "_qs + (temporary ? u"temporary"_qs : fromName) + u" > "_qs + toName);
+            return real.Rename(from, fromName, to, toName, replace);
         },
-        [&](const QString& folder) {
+        [&](const imagelist::DiskFolder& folder) {
             log.append(u"sync-folder "_qs
-                       + (QFileInfo(folder).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder));
+                       + (QFileInfo(folder.Path()).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder.Path()));
             return folderSyncWorks && real.SyncFolder(folder);
         },
         real.Remove,

@@ -68,11 +68,13 @@ bool SyncFolderEntries(const QString& folder)
 #endif
 }
 
-bool CopyAll(QIODevice& source, QFile& target)
+bool CopyAll(QIODevice& source, QFile& target, const std::function<bool()>& cancelled)
 {
     std::vector<char> buffer(static_cast<size_t>(CopyChunk));
     qint64 total = 0;
     for (;;) {
+        if (cancelled && cancelled())
+            return false;
         const qint64 got = source.read(buffer.data(), CopyChunk);
         if (got < 0)
             return false;
@@ -297,7 +299,8 @@ bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps, 
         return false;
     KeepPermissions(part, modeOf.isEmpty() ? to : modeOf);
     // A short write (disk full, file-size limit) shows in write()'s count or in flush().
-    const bool written = CopyAll(source, part) && steps.SyncData(part) && part.error() == QFileDevice::NoError;
+    const bool written =
+        CopyAll(source, part, steps.Cancelled) && steps.SyncData(part) && part.error() == QFileDevice::NoError;
     if (!written || !NameTemp(part, folder, name) || steps.Rename(name, to) != RenameResult::Done) {
         DropTemp(part, name);
         return false;

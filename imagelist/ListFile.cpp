@@ -224,7 +224,12 @@ namespace {
 
 }  // namespace
 
-QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style, int* leftOut)
+namespace {
+
+// ListFileLines, given up (nullopt) once `cancelled` says so: each line costs a read-back, and
+// a list of many thousand entries takes seconds on a slow machine.
+std::optional<QStringList> LinesUnlessCancelled(const std::vector<ImageEntry>& images, const QString& listPath,
+                                                PathStyle style, int* leftOut, const std::function<bool()>& cancelled)
 {
     // The list file's folder with its separator; relative lines are written only when every
     // marked image lies in it or below it, because the reader knows no "..".
@@ -244,6 +249,8 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     for (const ImageEntry& entry : images) {
         if (!entry.Selected)
             continue;
+        if (cancelled && cancelled())
+            return std::nullopt;
         const QString path = entry.FullPath();
         const QString line = relative ? entry.Folder.mid(k) + entry.Name : path;
         const std::optional<QString> back = ReadBack(line, listFolder, style);
@@ -268,18 +275,32 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     return lines;
 }
 
+}  // namespace
+
+QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style, int* leftOut)
+{
+    return *LinesUnlessCancelled(images, listPath, style, leftOut, {});
+}
+
 ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
                               const DiskSteps& steps)
 {
     ListWriteResult result;
+    DiskSteps watched = steps;
+    if (steps.Cancelled)
+        watched.Cancelled = [&result, cancelled = steps.Cancelled] { return result.Cancelled = cancelled(); };
+    const std::optional<QStringList> lines =
+        LinesUnlessCancelled(images, listPath, style, &result.LeftOut, watched.Cancelled);
+    if (!lines)
+        return result;
     QByteArray bytes;
-    for (const QString& line : ListFileLines(images, listPath, style, &result.LeftOut)) {
+    for (const QString& line : *lines) {
         bytes.append(NameToDisk(line));  // the name's bytes as the disk has them
         bytes.append("\r\n");
     }
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    result.Written = WriteDurably(source, listPath, steps);
+    result.Written = WriteDurably(source, listPath, watched);
     return result;
 }
 

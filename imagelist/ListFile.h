@@ -88,15 +88,17 @@ ReadListFile(const QString& path, PathStyle style = HostStyle, const std::functi
                                         PathStyle style = HostStyle, int* leftOut = nullptr);
 
 struct ListWriteResult {
-    bool Written = false;  // the file is complete and on the disk
-    int LeftOut = 0;       // marked entries no line could name
+    bool Written = false;    // the file is complete and on the disk
+    bool Cancelled = false;  // given up through DiskSteps::Cancelled: the old file is as it was
+    int LeftOut = 0;         // marked entries no line could name
     explicit operator bool() const { return Written; }
 };
 
 // Writes ListFileLines as the names' bytes (UTF-8 for every valid name) without byte-order
 // mark, each line ending in CR LF. The file is written beside the target and replaces it only
 // once it is complete and on the disk (WriteDurably), so a failure leaves any existing file
-// untouched; a replaced file's permissions stay.
+// untouched; a replaced file's permissions stay. `steps.Cancelled` is asked before every
+// line and every MiB written, so a cancelled save ends within one of them.
 [[nodiscard]] ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images,
                                             PathStyle style = HostStyle, const DiskSteps& steps = RealDiskSteps());
 

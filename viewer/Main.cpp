@@ -935,11 +935,18 @@ void TMainForm::MSelSaveClick()
     const auto written = std::make_shared<imagelist::ListWriteResult>();
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
     fileops::StartDetached(job, [written, chosen = SavedListPath, images = List.Entries()](fileops::FileJob& j) {
+        // Abbrechen stops the writer between lines, long before the window would give up on it.
+        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        steps.Cancelled = [&j] { return j.Cancelled(); };
         if (const std::optional<QString> listPath = imagelist::PathFromQt(chosen))
-            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images);
+            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images, steps);
     });
-    if (fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {}) == fileops::JobEnd::Abandoned
-        || !*written)
+    const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {});
+    // A save the user called off is no failure: the old file is as it was. Only a writer that
+    // did not even stop (a dead share) leaves its outcome unknown.
+    if (end == fileops::JobEnd::Finished && job->Cancelled() && !written->Written)
+        return;
+    if (end == fileops::JobEnd::Abandoned || !*written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
     else if (written->LeftOut > 0)
         // A line of the list cannot hold a line break (or TAB "#", Ctrl+Z): such a name would

@@ -554,6 +554,48 @@ TEST_F(ListFileOnDisk, FailedWriteLeavesTheOldFileAlone)
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
 }
 
+TEST_F(ListFileOnDisk, ACancelledSaveStopsAtOnceAndLeavesTheOldFile)
+{
+    constexpr int Marked = 50;
+    std::vector<ImageEntry> images;
+    for (int i = 0; i < Marked; ++i)
+        images.push_back({Root, u"IMG_%1.JPG"_qs.arg(i), true});
+    struct Case {
+        const char* name;
+        int cancelAtAsk;  // the ask of the cancel flag that first says yes; 0: never
+        bool unnamedTemp;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"before the first line", 1, true},
+        {"half-way through the lines", Marked / 2, true},
+        {"once the lines are made, before the bytes go out", Marked + 1, true},
+        {"the same into a named temporary file", Marked + 1, false},
+        {"never", 0, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString listPath = Root + u"auswahl.il"_qs;
+        ASSERT_TRUE(testsupport::WriteFile(listPath, "alt.jpg\r\n"));
+        int asks = 0;
+        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        steps.UnnamedTemp = c.unnamedTemp;
+        steps.Cancelled = [&] { return ++asks == c.cancelAtAsk || (c.cancelAtAsk > 0 && asks > c.cancelAtAsk); };
+        const imagelist::ListWriteResult written = imagelist::WriteListFile(listPath, images, PathStyle::Posix, steps);
+        const bool cancel = c.cancelAtAsk > 0;
+        EXPECT_EQ(written.Written, !cancel);
+        EXPECT_EQ(written.Cancelled, cancel);
+        if (cancel) {
+            EXPECT_EQ(asks, c.cancelAtAsk);  // no line and no byte more once it said yes
+            QFile old(listPath);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), "alt.jpg\r\n");
+        }
+        EXPECT_EQ(QDir(Root).entryList(QDir::Files | QDir::Hidden), QStringList{u"auswahl.il"_qs});
+    }
+}
+
 TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
 {
     const QString listPath = Root + u"auswahl.il"_qs;

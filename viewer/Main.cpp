@@ -413,15 +413,35 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
                                                                const std::optional<QString>& workingFolder, int waitMs)
 {
     ListPending = true;
+    // The job only carries the read's name and end to a progress window.
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    job->StartFile(imagelist::SplitFolderAndName(path).Name);
     std::optional<TListedLocation> listed = LocationReader->Run(
-        [path, workingFolder] {
+        [path, workingFolder, job] {
             if (workingFolder)
                 imagelist::ChangeWorkingFolder(*workingFolder);
-            return ReadLocation(path);
+            TListedLocation read = ReadLocation(path);
+            job->Finish();
+            return read;
         },
         [this](TListedLocation later) { ListArrived(std::move(later)); }, waitMs);
-    if (listed)
+    if (listed) {
         ListPending = false;
+        return listed;
+    }
+    // A read that outlasts the wait gets the progress window once the windows are up, as a read
+    // picked later does: the user sees that something is read and may call it off, and the
+    // screen then stays as it is.
+    QTimer::singleShot(0, this, [this, job] {
+        if (!ListPending)
+            return;
+        (void)fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
+        if (job->Cancelled() && ListPending) {
+            LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+            ListPending = false;
+            RequestRepaint();
+        }
+    });
     return listed;
 }
 

@@ -167,6 +167,7 @@ std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const 
     // Photographs come in folders of dozens to thousands: each folder's text is kept once and
     // shared by its entries, so an entry costs little more than its name.
     QSet<QString> folders;
+    QString lastFolder;
     qsizetype lines = 0;
     const bool read = ForEachListLine(
         device,
@@ -182,10 +183,14 @@ std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const 
                 resolved = ResolveListLine(line.Legacy, base, style, isFile);
             if (resolved) {
                 SplitPath split = SplitFolderAndName(*resolved, style);
-                auto folder = folders.constFind(split.Folder);
-                if (folder == folders.cend())
-                    folder = folders.insert(std::move(split.Folder));
-                entries.push_back({*folder, std::move(split.Name), false});
+                // Lists come grouped by folder as a rule: the folder before needs no look-up.
+                if (split.Folder != lastFolder) {
+                    auto folder = folders.constFind(split.Folder);
+                    if (folder == folders.cend())
+                        folder = folders.insert(std::move(split.Folder));
+                    lastFolder = *folder;
+                }
+                entries.push_back({lastFolder, std::move(split.Name), false});
             }
             return true;
         },

@@ -1,4 +1,5 @@
-// What an image list read from a list file costs: heap bytes per entry and time per line.
+// What an image list read from a list file costs: heap bytes per entry and time per line; and
+// how long saving it takes, whole and called off.
 //   listfile_bench [LINES] [FOLDERS]   a list of LINES relative lines spread over FOLDERS
 //   subfolders of a few photos each (as an export of a photo library has them); every line is
 //   taken to name a file, so only the reader's own work is measured.
@@ -6,7 +7,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,5 +53,22 @@ int main(int argc, char** argv)
     }
     std::printf("lines=%d entries=%zu heap_bytes_per_entry=%.1f ms=%lld\n", lines, entries->size(),
                 double(after - before) / double(entries->size()), static_cast<long long>(ms));
+
+    // Saving all of them, whole and called off after 50 ms: how long the writer goes on.
+    std::vector<imagelist::ImageEntry> marked = *entries;
+    for (imagelist::ImageEntry& entry : marked)
+        entry.Selected = true;
+    const QString listPath = QDir::temp().filePath(QStringLiteral("listfile_bench.il"));
+    for (const qint64 cancelAfter : {qint64(-1), qint64(50)}) {
+        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        clock.restart();
+        if (cancelAfter >= 0)
+            steps.Cancelled = [&clock, cancelAfter] { return clock.elapsed() >= cancelAfter; };
+        const imagelist::ListWriteResult written =
+            imagelist::WriteListFile(listPath, marked, imagelist::PathStyle::Posix, steps);
+        std::printf("save%s: written=%d cancelled=%d ms=%lld\n", cancelAfter >= 0 ? " called off after 50 ms" : "",
+                    int(written.Written), int(written.Cancelled), static_cast<long long>(clock.elapsed()));
+    }
+    QFile::remove(listPath);
     return 0;
 }

@@ -156,13 +156,47 @@ QStringList DecodeListLines(const QByteArray& bytes)
     return lines;
 }
 
+namespace {
+
+// Whether `device`, read from where it stands, holds no more path lines than `limits` allow.
+// Counting its line ends answers for nearly every list; only one with more lines than that,
+// some of which may be blank or remarks, is read line by line.
+bool FewEnoughPathLines(QIODevice& device, const ListLimits& limits)
+{
+    const qint64 start = device.pos();
+    constexpr qint64 ChunkSize = 64 * 1024;
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    qsizetype lineEnds = 0;
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), ChunkSize);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        lineEnds += QByteArrayView(chunk.constData(), got).count('\n');
+    }
+    if (lineEnds < limits.Lines)  // the last line may have no line end
+        return true;
+    if (!device.seek(start))
+        return false;
+    qsizetype lines = 0;
+    return ForEachListLine(
+        device, [&](const ListLine& line) { return line.Text.isEmpty() || ++lines <= limits.Lines; }, limits.Bytes);
+}
+
+}  // namespace
+
 std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, PathStyle style,
                                                        const std::function<bool(const QString&)>& isFile,
                                                        const ListLimits& limits)
 {
-    // A file too long to be a list is refused before anything of it is read.
-    if (!device.isSequential() && device.size() > limits.Bytes)
-        return std::nullopt;
+    // A file too long to be a list is refused before anything of it is read, and one with too
+    // many lines before any of them is looked up: that costs a read of its bytes, where the
+    // look-ups would cost seconds, or minutes on a share.
+    if (!device.isSequential()) {
+        if (device.size() > limits.Bytes || !FewEnoughPathLines(device, limits) || !device.seek(0))
+            return std::nullopt;
+    }
     std::vector<ImageEntry> entries;
     // Photographs come in folders of dozens to thousands: each folder's text is kept once and
     // shared by its entries, so an entry costs little more than its name.

@@ -423,11 +423,20 @@ TEST(ReadListEntries, ListsLongerThanAnyoneKeepsAreRefused)
         QBuffer& device = c.sequential ? pipe : file;
         device.setData(c.bytes);
         device.open(QIODevice::ReadOnly);
+        int lookUps = 0;
+        const auto onDisk = OnDisk({u"/l/a.jpg"_qs, u"/l/b.jpg"_qs, u"/l/c.jpg"_qs});
         const auto entries = imagelist::ReadListEntries(
-            device, u"/l/"_qs, PathStyle::Posix, OnDisk({u"/l/a.jpg"_qs, u"/l/b.jpg"_qs, u"/l/c.jpg"_qs}), c.limits);
+            device, u"/l/"_qs, PathStyle::Posix,
+            [&](const QString& path) {
+                ++lookUps;
+                return onDisk(path);
+            },
+            c.limits);
         ASSERT_EQ(entries.has_value(), c.entries.has_value());
         if (entries) {
             EXPECT_EQ(qsizetype(entries->size()), *c.entries);
+        } else {
+            EXPECT_EQ(lookUps, 0);  // refused before the first look-up
         }
     }
 }

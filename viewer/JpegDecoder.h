@@ -23,18 +23,18 @@ inline constexpr qint64 MaxFullSizePixels = qint64(1) << 27;
 
 // Every decode does bounded work, whatever the file holds. Encoders write a handful of scans
 // (libjpeg's progressive files 10, the most elaborate scripts a few dozen), each passing once
-// over the blocks of one or all components; a progressive photo reads about six passes over
-// the whole picture. A file with more than MaxScans scans, or whose scans together read more
-// blocks than MinBlockPasses passes over the picture (at least MinBlockWork, a millisecond or
-// two, so that a small picture is judged by its scans), is read no further: what its
-// scans decoded so far is shown, as for a file cut short. No photo an encoder wrote comes near
-// either limit, so every such photo decodes to exactly the same picture; a forged one costs
-// at most a few renders of its size. (A file of 5000 copies of a scan of a 7-megapixel photo
-// kept the decoder busy 10 times as long as the photo itself under a fixed budget of 40
-// million blocks; a 34 KB file declaring 8000 x 8000 with 3000 empty scans keeps plain
-// libjpeg busy for 30 s.)
+// over the blocks of one or all components: a progressive photo reads about six passes over
+// the whole picture, one whose script refines every coefficient bit by bit a few more. A file
+// with more than MaxScans scans, or whose scans together read more blocks than MinBlockPasses
+// passes over the picture (at least MinBlockWork, a millisecond or two, so that a small
+// picture is judged by its scans), is read no further: what its scans decoded so far is
+// shown, as for a file cut short. No photo an encoder wrote comes near either limit, so every
+// such photo decodes to exactly the same picture; a forged one costs a few renders of its
+// size. (5000 copies of the last scan of an 800 x 533 photo kept the decoder busy 110 times
+// as long as the photo itself under a fixed budget of 40 million blocks; a 34 KB file
+// declaring 8000 x 8000 with 3000 empty scans keeps plain libjpeg busy for 30 s.)
 inline constexpr int MaxScans = 100;
-inline constexpr int MinBlockPasses = 20;
+inline constexpr int MinBlockPasses = 16;
 inline constexpr qint64 MinBlockWork = 100'000;
 
 // Abandoning a decode from another thread: hand a flag to the decode and set it (a relaxed

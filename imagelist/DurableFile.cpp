@@ -52,11 +52,13 @@ bool SyncFileData(QFileDevice& file)
 #endif
 }
 
-bool CopyAll(QIODevice& source, QFile& target)
+bool CopyAll(QIODevice& source, QFile& target, const std::function<bool()>& cancelled)
 {
     std::vector<char> buffer(static_cast<size_t>(CopyChunk));
     qint64 total = 0;
     for (;;) {
+        if (cancelled && cancelled())
+            return false;
         const qint64 got = source.read(buffer.data(), CopyChunk);
         if (got < 0)
             return false;
@@ -347,7 +349,7 @@ RenameResult WriteIntoFolder(QIODevice& source, const DiskFolder& folder, const 
     if (!CreateTemp(folder, steps, part, temp))
         return RenameResult::Failed;
     // A short write (disk full, file-size limit) shows in write()'s count or in flush().
-    bool written = CopyAll(source, part);
+    bool written = CopyAll(source, part, steps.Cancelled);
     if (written)
         ApplyLook(part, look);
     written = written && steps.SyncData(part) && part.error() == QFileDevice::NoError;

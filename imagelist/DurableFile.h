@@ -31,6 +31,9 @@ struct DiskSteps {
     std::function<bool(const DiskFolder& folder)> SyncFolder;
     // RemoveInFolder: 0 or the errno value.
     std::function<int(const DiskFolder& folder, const QString& name)> Remove;
+    // Asked between the pieces of new content (every line of a list, every MiB of a file):
+    // true gives the write up, and the target stays as it was. Empty: never given up.
+    std::function<bool()> Cancelled = nullptr;
     // Whether new content may go into an unnamed file (O_TMPFILE) where the file system has
     // them; off, it goes into a short-named temporary file, as on file systems without.
     bool UnnamedTemp = true;

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QSet>
 
 namespace imagelist {
 
@@ -48,7 +49,7 @@ std::optional<QString> ResolveListLine(const QString& line, const QString& base,
     return path;
 }
 
-bool ForEachListLine(QIODevice& device, const std::function<void(const ListLine& line)>& onLine)
+bool ForEachListLine(QIODevice& device, const std::function<bool(const ListLine& line)>& onLine, qint64 maxBytes)
 {
     // A character takes at most 4 bytes in UTF-8 and 1 in Windows-1252: this many bytes hold
     // MaxListLineLength characters in either reading.
@@ -81,10 +82,10 @@ bool ForEachListLine(QIODevice& device, const std::function<void(const ListLine&
             read.Text.clear();
         if (read.Legacy.size() > MaxListLineLength || read.Legacy == read.Text)
             read.Legacy.clear();
-        onLine(read);
         line.clear();
         blanks.clear();
         inRemark = afterTab = blanksLost = overlong = firstLine = false;
+        return onLine(read);
     };
     const auto take = [&](char byte) {
         if (inRemark)
@@ -112,21 +113,24 @@ bool ForEachListLine(QIODevice& device, const std::function<void(const ListLine&
         line.append(byte);
     };
     bool anything = false;
+    qint64 total = 0;
     for (;;) {
         const qint64 got = device.read(chunk.data(), ChunkSize);
         if (got < 0)
             return false;
         if (got == 0)
             break;
+        // Counted as read, not taken from the size: a pipe has none, and a file may grow.
+        total += got;
+        if (total > maxBytes)
+            return false;
         for (qint64 i = 0; i < got; ++i) {
             const char byte = chunk[i];
-            if (byte == EndOfFile) {
-                if (anything)
-                    endLine();
-                return true;
-            }
+            if (byte == EndOfFile)
+                return !anything || endLine();
             if (byte == '\n') {
-                endLine();
+                if (!endLine())
+                    return false;
                 anything = false;
             } else {
                 take(byte);
@@ -135,7 +139,7 @@ bool ForEachListLine(QIODevice& device, const std::function<void(const ListLine&
         }
     }
     if (!line.isEmpty() || overlong)
-        endLine();
+        return endLine();
     return true;
 }
 
@@ -145,29 +149,91 @@ QStringList DecodeListLines(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QStringList lines;
-    ForEachListLine(buffer, [&](const ListLine& line) { lines.append(line.Text); });
+    ForEachListLine(buffer, [&](const ListLine& line) {
+        lines.append(line.Text);
+        return true;
+    });
     return lines;
 }
 
-std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, PathStyle style,
-                                                       const std::function<bool(const QString&)>& isFile)
+namespace {
+
+// Whether `device`, read from where it stands, holds no more path lines than `limits` allow.
+// Counting its line ends answers for nearly every list; only one with more lines than that,
+// some of which may be blank or remarks, is read line by line.
+bool FewEnoughPathLines(QIODevice& device, const ListLimits& limits)
 {
+    const qint64 start = device.pos();
+    constexpr qint64 ChunkSize = 64 * 1024;
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    qsizetype lineEnds = 0;
+    for (;;) {
+        const qint64 got = device.read(chunk.data(), ChunkSize);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        lineEnds += QByteArrayView(chunk.constData(), got).count('\n');
+    }
+    if (lineEnds < limits.Lines)  // the last line may have no line end
+        return true;
+    if (!device.seek(start))
+        return false;
+    qsizetype lines = 0;
+    return ForEachListLine(
+        device, [&](const ListLine& line) { return line.Text.isEmpty() || ++lines <= limits.Lines; }, limits.Bytes);
+}
+
+}  // namespace
+
+std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, PathStyle style,
+                                                       const std::function<bool(const QString&)>& isFile,
+                                                       const ListLimits& limits)
+{
+    // A file too long to be a list is refused before anything of it is read, and one with too
+    // many lines before any of them is looked up: that costs a read of its bytes, where the
+    // look-ups would cost seconds, or minutes on a share.
+    if (!device.isSequential()) {
+        if (device.size() > limits.Bytes || !FewEnoughPathLines(device, limits) || !device.seek(0))
+            return std::nullopt;
+    }
     std::vector<ImageEntry> entries;
-    const bool read = ForEachListLine(device, [&](const ListLine& line) {
-        // The line's own bytes first: they name the file exactly. Only when they name none is
-        // the line taken as Windows-1252 text from an older system.
-        std::optional<QString> resolved = ResolveListLine(line.Text, base, style, isFile);
-        if (!resolved && !line.Legacy.isEmpty())
-            resolved = ResolveListLine(line.Legacy, base, style, isFile);
-        if (resolved) {
-            SplitPath split = SplitFolderAndName(*resolved, style);
-            entries.push_back({std::move(split.Folder), std::move(split.Name), false});
-        }
-    });
-    // A file that broke off while being read is treated like one that could not be opened,
-    // so the list on screen is not replaced by a part of the file.
+    // Photographs come in folders of dozens to thousands: each folder's text is kept once and
+    // shared by its entries, so an entry costs little more than its name.
+    QSet<QString> folders;
+    QString lastFolder;
+    qsizetype lines = 0;
+    const bool read = ForEachListLine(
+        device,
+        [&](const ListLine& line) {
+            if (line.Text.isEmpty() && line.Legacy.isEmpty())
+                return true;  // blank, a remark only, or too long to be a path: no look-up
+            if (++lines > limits.Lines)
+                return false;
+            // The line's own bytes first: they name the file exactly. Only when they name none
+            // is the line taken as Windows-1252 text from an older system.
+            std::optional<QString> resolved = ResolveListLine(line.Text, base, style, isFile);
+            if (!resolved && !line.Legacy.isEmpty())
+                resolved = ResolveListLine(line.Legacy, base, style, isFile);
+            if (resolved) {
+                SplitPath split = SplitFolderAndName(*resolved, style);
+                // Lists come grouped by folder as a rule: the folder before needs no look-up.
+                if (split.Folder != lastFolder) {
+                    auto folder = folders.constFind(split.Folder);
+                    if (folder == folders.cend())
+                        folder = folders.insert(std::move(split.Folder));
+                    lastFolder = *folder;
+                }
+                entries.push_back({lastFolder, std::move(split.Name), false});
+            }
+            return true;
+        },
+        limits.Bytes);
+    // A file that broke off while being read, or went on past any list, is treated like one
+    // that could not be opened, so the list on screen is not replaced by a part of the file.
     if (!read)
         return std::nullopt;
+    entries.shrink_to_fit();
     return entries;
 }
 
@@ -197,7 +263,12 @@ namespace {
 
 }  // namespace
 
-QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style, int* leftOut)
+namespace {
+
+// ListFileLines, given up (nullopt) once `cancelled` says so: each line costs a read-back, and
+// a list of many thousand entries takes seconds on a slow machine.
+std::optional<QStringList> LinesUnlessCancelled(const std::vector<ImageEntry>& images, const QString& listPath,
+                                                PathStyle style, int* leftOut, const std::function<bool()>& cancelled)
 {
     // The list file's folder with its separator; relative lines are written only when every
     // marked image lies in it or below it, because the reader knows no "..".
@@ -217,6 +288,8 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     for (const ImageEntry& entry : images) {
         if (!entry.Selected)
             continue;
+        if (cancelled && cancelled())
+            return std::nullopt;
         const QString path = entry.FullPath();
         const QString line = relative ? entry.Folder.mid(k) + entry.Name : path;
         const std::optional<QString> back = ReadBack(line, listFolder, style);
@@ -241,18 +314,32 @@ QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& 
     return lines;
 }
 
+}  // namespace
+
+QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style, int* leftOut)
+{
+    return *LinesUnlessCancelled(images, listPath, style, leftOut, {});
+}
+
 ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
                               const DiskSteps& steps)
 {
     ListWriteResult result;
+    DiskSteps watched = steps;
+    if (steps.Cancelled)
+        watched.Cancelled = [&result, cancelled = steps.Cancelled] { return result.Cancelled = cancelled(); };
+    const std::optional<QStringList> lines =
+        LinesUnlessCancelled(images, listPath, style, &result.LeftOut, watched.Cancelled);
+    if (!lines)
+        return result;
     QByteArray bytes;
-    for (const QString& line : ListFileLines(images, listPath, style, &result.LeftOut)) {
+    for (const QString& line : *lines) {
         bytes.append(NameToDisk(line));  // the name's bytes as the disk has them
         bytes.append("\r\n");
     }
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    result.Written = WriteDurably(source, listPath, steps);
+    result.Written = WriteDurably(source, listPath, watched);
     return result;
 }
 

@@ -108,7 +108,7 @@ struct Progress {
     const CancelFlag* Cancel = nullptr;
     const std::atomic<bool>* Stop = nullptr;  // another band of the same render failed or was cancelled
     qint64 Work = 0;                          // blocks read so far, summed over all scans
-    qint64 WorkLimit = 0;                     // see MaxBlockWork
+    qint64 WorkLimit = 0;                     // see MinBlockPasses
     int LastScan = -1;
     JDIMENSION LastRow = 0;
     bool Cut = false;
@@ -151,6 +151,10 @@ qint64 BlocksInPicture(const jpeg_decompress_struct* cinfo)
         blocks += static_cast<qint64>(cinfo->comp_info[i].width_in_blocks) * cinfo->comp_info[i].height_in_blocks;
     return blocks;
 }
+
+// A band decodes a single-scan picture, which reads each of its blocks once: its limit only
+// stops a file that lies about that, at one pass over the largest picture accepted.
+constexpr qint64 BandBlockWork = 3 * (MaxPixels / (DCTSIZE * DCTSIZE));
 
 // libjpeg may allocate at most this much for whole-image buffers (progressive coefficients,
 // two-pass quantisation); past it, decoding ends with an error instead of exhausting memory.
@@ -660,6 +664,7 @@ struct BandJob {
     bool Ok = false;
     bool Cancelled = false;
     bool Cut = false;
+    qint64 BlocksRead = 0;
     BandCost Cost;
 };
 
@@ -958,7 +963,7 @@ void RunBand(BandJob* job)
         watch.Pub.progress_monitor = MonitorProgress;
         watch.Cancel = job->Cancel;
         watch.Stop = &job->Board->Stop;
-        watch.WorkLimit = MaxBlockWork;
+        watch.WorkLimit = BandBlockWork;
         info.progress = &watch.Pub;
         source->Pub.init_source = InitBandSource;
         source->Pub.fill_input_buffer = FillBandBuffer;
@@ -977,6 +982,7 @@ void RunBand(BandJob* job)
         job->Ok = RunBandSteps(&info, &error, source.get(), job, started, cpuStart);
         job->Cancelled = watch.Cancelled || source->Cancelled;
         job->Cut = watch.Cut;
+        job->BlocksRead = watch.Work;
         jpeg_destroy_decompress(&info);
     }
     // A band that decoded its rows on part of a core held the render up: the next renders keep
@@ -1033,7 +1039,7 @@ public:
             return false;
         Width = int(Info.output_width);
         Height = int(Info.output_height);
-        Watch.WorkLimit = std::max(MinBlockPasses * BlocksInPicture(&Info), MaxBlockWork);
+        Watch.WorkLimit = std::max(MinBlockPasses * BlocksInPicture(&Info), MinBlockWork);
         return Width > 0 && Height > 0 && qint64(Width) * Height <= MaxPixels;
     }
 
@@ -1103,6 +1109,8 @@ public:
 
     [[nodiscard]] bool Cancelled() const { return Watch.Cancelled; }
     [[nodiscard]] bool Cut() const { return Watch.Cut; }
+    [[nodiscard]] int Scans() const { return std::max(Info.input_scan_number, 0); }
+    [[nodiscard]] qint64 BlocksRead() const { return Watch.Work; }
     [[nodiscard]] int OutputComponents() const { return Info.output_components; }
     [[nodiscard]] int RowsDecoded() const { return int(Info.output_scanline); }
     [[nodiscard]] OutputFormat PixelFormat() const { return Format; }
@@ -1163,6 +1171,8 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         result.Decoded = decoder.DecodeInto(buffer, rect);
         result.Cancelled = decoder.Cancelled();
         result.Cut = decoder.Cut();
+        result.Scans = decoder.Scans();
+        result.BlocksRead = decoder.BlocksRead();
         if (costs)
             *costs = {{0, decoder.RowsDecoded(), 0, MsSince(started), ThreadCpuMs() - cpuStart}};
         return result;
@@ -1235,6 +1245,8 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     result.Decoded = firstOk;
     result.Cancelled = decoder.Cancelled();
     result.Cut = decoder.Cut();
+    result.Scans = decoder.Scans();
+    result.BlocksRead = decoder.BlocksRead();
     if (costs)
         *costs = {{0, decoder.RowsDecoded(), 0, firstMs, firstCpuMs}};
     for (int i = 1; i < bands; ++i) {
@@ -1242,6 +1254,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         result.Decoded = result.Decoded && job.Ok;
         result.Cancelled = result.Cancelled || job.Cancelled;
         result.Cut = result.Cut || job.Cut;
+        result.BlocksRead += job.BlocksRead;
         if (job.Cost.Rows > 0) {
             ++result.Bands;
             if (costs)

@@ -21,16 +21,21 @@ inline constexpr qint64 MaxPixels = qint64(1) << 30;
 // A whole decoded picture is kept in memory at 4 bytes a pixel: at most 512 MB.
 inline constexpr qint64 MaxFullSizePixels = qint64(1) << 27;
 
-// Every decode does bounded work, whatever the file holds. Encoders write a handful of scans,
-// each passing once over the blocks of its components; ten passes over the whole picture are
-// typical. A file with more than MaxScans scans, or whose scans together read more blocks than
-// the larger of MinBlockPasses passes over the picture and MaxBlockWork, is read no further:
-// what its scans decoded so far is shown, as for a file cut short. (A 34 KB file declaring
-// 8000 x 8000 with 3000 empty scans keeps plain libjpeg busy for 30 s; here it ends after
-// 26 passes.)
-inline constexpr int MaxScans = 500;
-inline constexpr int MinBlockPasses = 20;
-inline constexpr qint64 MaxBlockWork = 40'000'000;
+// Every decode does bounded work, whatever the file holds. Encoders write a handful of scans
+// (libjpeg's progressive files 10, the most elaborate scripts a few dozen), each passing once
+// over the blocks of one or all components: a progressive photo reads about six passes over
+// the whole picture, one whose script refines every coefficient bit by bit a few more. A file
+// with more than MaxScans scans, or whose scans together read more blocks than MinBlockPasses
+// passes over the picture (at least MinBlockWork, a millisecond or two, so that a small
+// picture is judged by its scans), is read no further: what its scans decoded so far is
+// shown, as for a file cut short. No photo an encoder wrote comes near either limit, so every
+// such photo decodes to exactly the same picture; a forged one costs a few renders of its
+// size. (5000 copies of the last scan of an 800 x 533 photo kept the decoder busy 110 times
+// as long as the photo itself under a fixed budget of 40 million blocks; a 34 KB file
+// declaring 8000 x 8000 with 3000 empty scans keeps plain libjpeg busy for 30 s.)
+inline constexpr int MaxScans = 100;
+inline constexpr int MinBlockPasses = 16;
+inline constexpr qint64 MinBlockWork = 100'000;
 
 // Abandoning a decode from another thread: hand a flag to the decode and set it (a relaxed
 // store is enough) while the decode runs. The decode notices within one row of blocks (well
@@ -46,6 +51,8 @@ struct RenderResult {
     bool Decoded = false;     // the picture was drawn (possibly with a grey tail for cut data)
     bool Cancelled = false;   // the decode was abandoned through its cancel flag
     bool Cut = false;         // read no further than the scan or work limit allowed
+    int Scans = 0;            // scans begun, as far as the decoder read
+    qint64 BlocksRead = 0;    // blocks read from the file over all scans (all bands)
     int Width = 0;            // from the header, valid when HeaderRead
     int Height = 0;
     int Bands = 1;  // how many decoders shared the picture

@@ -414,15 +414,35 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
                                                                const std::optional<QString>& workingFolder, int waitMs)
 {
     ListPending = true;
+    // The job only carries the read's name and end to a progress window.
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    job->StartFile(imagelist::SplitFolderAndName(path).Name);
     std::optional<TListedLocation> listed = LocationReader->Run(
-        [path, workingFolder] {
+        [path, workingFolder, job] {
             if (workingFolder)
                 imagelist::ChangeWorkingFolder(*workingFolder);
-            return ReadLocation(path);
+            TListedLocation read = ReadLocation(path);
+            job->Finish();
+            return read;
         },
         [this](TListedLocation later) { ListArrived(std::move(later)); }, waitMs);
-    if (listed)
+    if (listed) {
         ListPending = false;
+        return listed;
+    }
+    // A read that outlasts the wait gets the progress window once the windows are up, as a read
+    // picked later does: the user sees that something is read and may call it off, and the
+    // screen then stays as it is.
+    QTimer::singleShot(0, this, [this, job] {
+        if (!ListPending)
+            return;
+        (void)fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
+        if (job->Cancelled() && ListPending) {
+            LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+            ListPending = false;
+            RequestRepaint();
+        }
+    });
     return listed;
 }
 
@@ -954,11 +974,18 @@ void TMainForm::MSelSaveClick()
     const auto written = std::make_shared<imagelist::ListWriteResult>();
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
     fileops::StartDetached(job, [written, chosen = SavedListPath, images = List.Entries()](fileops::FileJob& j) {
+        // Abbrechen stops the writer between lines, long before the window would give up on it.
+        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        steps.Cancelled = [&j] { return j.Cancelled(); };
         if (const std::optional<QString> listPath = imagelist::PathFromQt(chosen))
-            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images);
+            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images, steps);
     });
-    if (fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {}) == fileops::JobEnd::Abandoned
-        || !*written)
+    const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {});
+    // A save the user called off is no failure: the old file is as it was. Only a writer that
+    // did not even stop (a dead share) leaves its outcome unknown.
+    if (end == fileops::JobEnd::Finished && job->Cancelled() && !written->Written)
+        return;
+    if (end == fileops::JobEnd::Abandoned || !*written)
         ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
     else if (written->LeftOut > 0)
         // A line of the list cannot hold a line break (or TAB "#", Ctrl+Z): such a name would

@@ -151,6 +151,24 @@ private slots:
         QVERIFY(form.List.At(1).Selected);
     }
 
+    void listLargerThanAnyPhotoListKeepsTheOldList()
+    {
+        const std::unique_ptr<TMainForm> owner = CreateWindows(Folder).Owner();
+        TMainForm& form = *owner;
+        form.List.Mark(1);
+        form.GoToImage(2);
+        form.StatusMessage.clear();
+        // Two gigabytes of lines, sparse on the disk: refused by its size, none of it read.
+        const QString huge = Folder + "riesig.il";
+        QVERIFY(testsupport::WriteFile(huge, "a.jpg\r\n"));
+        QVERIFY(QFile::resize(huge, qint64(2) << 30));
+        form.OpenLocation(huge);
+        QFile::remove(huge);
+        QCOMPARE(form.StatusMessage, QStringLiteral("Konnte Bilderliste nicht öffnen!"));
+        QCOMPARE(form.List.Count(), 3);
+        QVERIFY(form.List.At(1).Selected);
+    }
+
     void defaultListInTheWorkingFolderIsOpenedAtStart()
     {
         const QString previous = QDir::currentPath();

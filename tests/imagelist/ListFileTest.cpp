@@ -207,8 +207,10 @@ TEST(ForEachListLine, BytesThatAreNoUtf8AlsoComeAsWindows1252)
         device.setData(c.bytes + "\r\n");
         device.open(QIODevice::ReadOnly);
         std::vector<imagelist::ListLine> lines;
-        EXPECT_TRUE(
-            imagelist::ForEachListLine(device, [&](const imagelist::ListLine& line) { lines.push_back(line); }));
+        EXPECT_TRUE(imagelist::ForEachListLine(device, [&](const imagelist::ListLine& line) {
+            lines.push_back(line);
+            return true;
+        }));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].Text, c.text);
         EXPECT_EQ(lines[0].Legacy, c.legacy);
@@ -352,6 +354,22 @@ TEST_F(ListFileOnDisk, SkipsALineOfFiftyMegabytes)
     EXPECT_EQ(entries->back().Name, u"a.jpg"_qs);
 }
 
+TEST_F(ListFileOnDisk, AFileLargerThanAnyListIsRefusedUnread)
+{
+    // Sparse: two gigabytes of size that cost no disk, and that the reader must not read.
+    const QString path = Root + u"huge.il"_qs;
+    ASSERT_TRUE(testsupport::WriteFile(path, "a.jpg\r\n"));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(2) << 30), 0);
+    int lookUps = 0;
+    EXPECT_EQ(imagelist::ReadListFile(path, imagelist::HostStyle,
+                                      [&lookUps](const QString&) {
+                                          ++lookUps;
+                                          return true;
+                                      }),
+              std::nullopt);
+    EXPECT_EQ(lookUps, 0);
+}
+
 TEST_F(ListFileOnDisk, UnopenableListGivesNothing)
 {
     EXPECT_EQ(imagelist::ReadListFile(Root + u"none.il"_qs), std::nullopt);
@@ -364,6 +382,83 @@ TEST_F(ListFileOnDisk, ListWithoutUsableLinesIsEmpty)
     const auto entries = imagelist::ReadListFile(Root + u"empty.il"_qs);
     ASSERT_TRUE(entries.has_value());
     EXPECT_TRUE(entries->empty());
+}
+
+namespace {
+
+// A device without a size, as a pipe or a file still being written: only what comes counts.
+class SequentialBuffer : public QBuffer {
+public:
+    [[nodiscard]] bool isSequential() const override { return true; }
+};
+
+}  // namespace
+
+TEST(ReadListEntries, ListsLongerThanAnyoneKeepsAreRefused)
+{
+    const QByteArray three = "a.jpg\r\nnot-there.jpg\r\nb.jpg\r\n";  // three paths
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        imagelist::ListLimits limits;
+        bool sequential;
+        std::optional<qsizetype> entries;  // nullopt: refused
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"as many paths as allowed", three, {3, 1000}, false, 2},
+        {"a line naming no file still costs a look-up", three, {2, 1000}, false, std::nullopt},
+        {"blank lines and remarks are no paths", three + "\r\n   \r\n\t# nur ein Kommentar\r\n", {3, 1000}, false, 2},
+        {"as many bytes as allowed", three, {3, three.size()}, false, 2},
+        {"one byte more", three, {3, three.size() - 1}, false, std::nullopt},
+        {"one byte more, read from a pipe", three, {3, three.size() - 1}, true, std::nullopt},
+        {"a path after Ctrl+Z is not read", three + "\x1a" "c.jpg\r\n", {3, 1000}, false, 2},
+        {"a last line without its line end", three + "c.jpg", {3, 1000}, false, std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SequentialBuffer pipe;
+        QBuffer file;
+        QBuffer& device = c.sequential ? pipe : file;
+        device.setData(c.bytes);
+        device.open(QIODevice::ReadOnly);
+        int lookUps = 0;
+        const auto onDisk = OnDisk({u"/l/a.jpg"_qs, u"/l/b.jpg"_qs, u"/l/c.jpg"_qs});
+        const auto entries = imagelist::ReadListEntries(
+            device, u"/l/"_qs, PathStyle::Posix,
+            [&](const QString& path) {
+                ++lookUps;
+                return onDisk(path);
+            },
+            c.limits);
+        ASSERT_EQ(entries.has_value(), c.entries.has_value());
+        if (entries) {
+            EXPECT_EQ(qsizetype(entries->size()), *c.entries);
+        } else {
+            EXPECT_EQ(lookUps, 0);  // refused before the first look-up
+        }
+    }
+}
+
+TEST(ReadListEntries, EntriesOfOneFolderShareItsText)
+{
+    QBuffer device;
+    device.setData("x/1.jpg\r\nx/2.jpg\r\ny/3.jpg\r\nx/4.jpg\r\n/l/x/5.jpg\r\n");
+    device.open(QIODevice::ReadOnly);
+    const auto entries =
+        imagelist::ReadListEntries(device, u"/l/"_qs, PathStyle::Posix, [](const QString&) { return true; });
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 5u);
+    const QString& x = entries->front().Folder;
+    EXPECT_EQ(x, u"/l/x/"_qs);
+    EXPECT_EQ((*entries)[2].Folder, u"/l/y/"_qs);
+    // The same text, not an equal copy: one folder costs its memory once, whether its entries
+    // follow each other, come between others or are written as full paths.
+    for (const std::size_t i : {1u, 3u, 4u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*entries)[i].Folder.constData(), x.constData());
+    }
 }
 
 TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
@@ -466,6 +561,48 @@ TEST_F(ListFileOnDisk, FailedWriteLeavesTheOldFileAlone)
     // The same list replaces the old file when the write can succeed.
     ASSERT_TRUE(imagelist::WriteListFile(listPath, images));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
+}
+
+TEST_F(ListFileOnDisk, ACancelledSaveStopsAtOnceAndLeavesTheOldFile)
+{
+    constexpr int Marked = 50;
+    std::vector<ImageEntry> images;
+    for (int i = 0; i < Marked; ++i)
+        images.push_back({Root, u"IMG_%1.JPG"_qs.arg(i), true});
+    struct Case {
+        const char* name;
+        int cancelAtAsk;  // the ask of the cancel flag that first says yes; 0: never
+        bool unnamedTemp;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"before the first line", 1, true},
+        {"half-way through the lines", Marked / 2, true},
+        {"once the lines are made, before the bytes go out", Marked + 1, true},
+        {"the same into a named temporary file", Marked + 1, false},
+        {"never", 0, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString listPath = Root + u"auswahl.il"_qs;
+        ASSERT_TRUE(testsupport::WriteFile(listPath, "alt.jpg\r\n"));
+        int asks = 0;
+        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        steps.UnnamedTemp = c.unnamedTemp;
+        steps.Cancelled = [&] { return ++asks == c.cancelAtAsk || (c.cancelAtAsk > 0 && asks > c.cancelAtAsk); };
+        const imagelist::ListWriteResult written = imagelist::WriteListFile(listPath, images, PathStyle::Posix, steps);
+        const bool cancel = c.cancelAtAsk > 0;
+        EXPECT_EQ(written.Written, !cancel);
+        EXPECT_EQ(written.Cancelled, cancel);
+        if (cancel) {
+            EXPECT_EQ(asks, c.cancelAtAsk);  // no line and no byte more once it said yes
+            QFile old(listPath);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), "alt.jpg\r\n");
+        }
+        EXPECT_EQ(QDir(Root).entryList(QDir::Files | QDir::Hidden), QStringList{u"auswahl.il"_qs});
+    }
 }
 
 TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)

@@ -154,6 +154,22 @@ QByteArray WithRepeatedLastScan(const QByteArray& jpeg, int copies)
     return jpeg.left(end) + scan.repeated(copies) + jpeg.mid(end);
 }
 
+// `copies` more copies of scan `index` (0: the first) just before the end-of-image marker.
+QByteArray WithRepeatedScan(const QByteArray& jpeg, int index, int copies)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2))
+        starts.push_back(at);
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    if (index >= qsizetype(starts.size()) || end < starts.back()) {
+        ADD_FAILURE() << "no scan " << index;
+        return jpeg;
+    }
+    starts.push_back(end);
+    const QByteArray scan = jpeg.mid(starts[size_t(index)], starts[size_t(index) + 1] - starts[size_t(index)]);
+    return jpeg.left(end) + scan.repeated(copies) + jpeg.mid(end);
+}
+
 }  // namespace
 
 TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
@@ -353,6 +369,42 @@ TEST_F(DecoderTest, ScanHeavyFilesShowWhatTheirFirstScansDecoded)
         EXPECT_NEAR(qRed(corner), 200, 12);
         EXPECT_NEAR(qGreen(corner), 30, 12);
         EXPECT_FALSE(viewer::DecodeJpegFile(path, DecodeMode::Quality).isNull());
+    }
+}
+
+TEST_F(DecoderTest, APhotoWithThousandsOfScansCostsAFewDecodesOfItsSize)
+{
+    // Libjpeg's progressive script: 10 scans, the first the DC of all components, the last a
+    // refinement of the luminance's AC.
+    const JpegOptions progressive{JpegKind::Rgb, 90, true};
+    const QByteArray photo = testsupport::MakeJpeg(testsupport::GradientImage(1024, 768), progressive);
+    QImage screen(512, 384, QImage::Format_RGB32);
+    const viewer::RenderResult normal = viewer::RenderJpegData(photo, DecodeMode::Fast, true, screen);
+    ASSERT_TRUE(normal.Decoded);
+    EXPECT_FALSE(normal.Cut);
+    EXPECT_EQ(normal.Scans, 10);
+    const QImage whole = screen.copy();
+    const qint64 blocks = 1024 / 8 * 768 / 8 * 3 / 2;  // 4:2:0: the chroma has a quarter each
+    struct Case {
+        const char* name;
+        int scan;
+    };
+    const Case cases[] = {{"5000 copies of the DC scan", 0}, {"5000 copies of the last refinement", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray heavy = WithRepeatedScan(photo, c.scan, 5000);
+        const viewer::RenderResult result = viewer::RenderJpegData(heavy, DecodeMode::Fast, true, screen);
+        EXPECT_TRUE(result.Decoded);
+        EXPECT_TRUE(result.Cut);
+        EXPECT_LE(result.Scans, viewer::MaxScans + 1);
+        // Work, not time: the decoder stops within a row of blocks past its budget, a few
+        // decodes of the photo, however many scans follow.
+        EXPECT_LE(result.BlocksRead, viewer::MinBlockPasses * blocks + 1024 / 8 * 3);
+        EXPECT_LE(result.BlocksRead, 4 * normal.BlocksRead);
+        // The scans before the copies made the whole picture; a copy read over them changes
+        // their coefficients a little, not the picture.
+        EXPECT_NEAR(qRed(screen.pixel(256, 192)), qRed(whole.pixel(256, 192)), 16);
+        EXPECT_NEAR(qGreen(screen.pixel(256, 192)), qGreen(whole.pixel(256, 192)), 16);
     }
 }
 

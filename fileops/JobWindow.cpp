@@ -135,7 +135,7 @@ private:
 
 JobEnd FollowJob(QWidget* parent, FileJob& job, const QString& operation,
                  const std::function<ConflictReply(const FileJob::Question& question)>& ask,
-                 const std::function<void(TJobWindow&)>& shown)
+                 const std::function<void(TJobWindow&)>& shown, int delayMs)
 {
     // Most jobs on a local disk are over before anything could be seen.
     if (job.WaitFinished(std::chrono::milliseconds(40)) && !job.PendingQuestion())
@@ -174,7 +174,7 @@ JobEnd FollowJob(QWidget* parent, FileJob& job, const QString& operation,
             return;
         }
         window.ShowProgress(job.Progress());
-        if (!window.isVisible() && clock.elapsed() >= JobWindowDelayMs) {
+        if (!window.isVisible() && clock.elapsed() >= delayMs) {
             window.show();
             TakeKeyboardFocus(&window);
             if (shown)

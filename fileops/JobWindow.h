@@ -57,9 +57,10 @@ inline constexpr int AbandonAfterMs = 500;
 // Runs the window's side of `job` until it ends: no window for a job done within
 // JobWindowDelayMs, otherwise the progress window; every conflict the worker puts is answered
 // through `ask` on this thread while the job waits. The other windows take no input meanwhile.
-// `shown`, when given, hears of the window once it is visible (for tests).
+// `shown`, when given, hears of the window once it is visible (for tests). `delayMs` is less
+// where the user has waited for the job already.
 JobEnd FollowJob(QWidget* parent, FileJob& job, const QString& operation,
                  const std::function<ConflictReply(const FileJob::Question& question)>& ask,
-                 const std::function<void(TJobWindow&)>& shown = {});
+                 const std::function<void(TJobWindow&)>& shown = {}, int delayMs = JobWindowDelayMs);
 
 }  // namespace fileops

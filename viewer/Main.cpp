@@ -433,10 +433,11 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
     // A read that outlasts the wait gets the progress window once the windows are up, as a read
     // picked later does: the user sees that something is read and may call it off, and the
     // screen then stays as it is.
-    QTimer::singleShot(0, this, [this, job] {
+    // The wait counts as the window's delay.
+    QTimer::singleShot(0, this, [this, job, delayMs = std::max(0, fileops::JobWindowDelayMs - waitMs)] {
         if (!ListPending)
             return;
-        (void)fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
+        (void)fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {}, {}, delayMs);
         if (job->Cancelled() && ListPending) {
             LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
             ListPending = false;

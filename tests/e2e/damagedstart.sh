@@ -1,7 +1,9 @@
 # A damaged first photo, met before the application is up: a 0-byte file, a JPEG cut after 200
 # bytes, a PNG and a text file under a .jpg name, each first in its folder and each given as
-# the argument. The program starts, shows the logo, and Page Down goes on to the next photo.
+# the argument. The program starts, shows the logo, and Page Down goes on to the next photo:
+# on a bare X server, then under openbox with a tint2 panel.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/desktops.bash"
 start_x
 
 # The logo stands centred, 31 pixels above the middle of the 1024 x 768 screen: white letters
@@ -26,19 +28,31 @@ make_damaged() {
     esac
 }
 
-for kind in empty cut png text; do
-    for start in folder file; do
-        folder="$WORK/$kind-$start"
-        mkdir -p "$folder"
-        make_damaged "$kind" "$folder/0.jpg"
-        cp "$WORK/good.jpg" "$folder/1.jpg"
-        if [[ $start == folder ]]; then start_app "$folder"; else start_app "$folder/0.jpg"; fi
-        expect_logo "$kind as the first file of a $start"
-        kill -0 "$APP_PID" 2>/dev/null || fail "$kind as the first file of a $start: the program ended"
-        key Next
-        expect_pixel 512 384 255 0 0
-        key Escape
-        expect_exit
+# start_each_damaged DESKTOP: every kind of damaged first file, in a folder and as the argument.
+start_each_damaged() {
+    local kind start folder
+    for kind in empty cut png text; do
+        for start in folder file; do
+            folder="$WORK/$1-$kind-$start"
+            mkdir -p "$folder"
+            make_damaged "$kind" "$folder/0.jpg"
+            cp "$WORK/good.jpg" "$folder/1.jpg"
+            if [[ $start == folder ]]; then start_app "$folder"; else start_app "$folder/0.jpg"; fi
+            expect_logo "$1: $kind as the first file of a $start"
+            kill -0 "$APP_PID" 2>/dev/null || fail "$1: $kind as the first file of a $start: the program ended"
+            key Next
+            expect_pixel 512 384 255 0 0
+            key Escape
+            expect_exit
+        done
     done
-done
+}
+
+start_each_damaged bare
+if command -v openbox >/dev/null && command -v tint2 >/dev/null; then
+    start_openbox_tint2
+    start_each_damaged openbox
+else
+    echo "openbox or tint2 is not installed: bare X server only"
+fi
 echo "1 passed, 0 failed"

@@ -167,8 +167,9 @@ make_pictures() {
 # overview, each with the keys, and the full-screen picture stays over the panels: the rows a
 # panel would cover still show the (red) picture, the status line at the top left and the
 # one-shot message at the bottom stay in sight. In the overview Down shows the green picture and
-# Up the red one; in the EXIF window Page Down is the list's and steps nowhere. The same key
-# hides the window again, and Page Down in the main window then steps to the green picture.
+# Up the red one; in the EXIF window Page Down is the list's and steps nowhere. Esc hides the
+# window without ending the program (and E, E shows and hides the EXIF window once more), and
+# Page Down in the main window then steps to the green picture.
 # With "wayland" (a Wayland client) the focus is not looked at. With "panels-rise" the panels
 # may show while a tool window has the keys (xfwm4 takes a full-screen window out of its
 # full-screen layer whenever another window gets the focus), but never once it is hidden.
@@ -215,17 +216,27 @@ check_tool_windows_take_keys() {
             sleep 0.5
             expect_pixel 550 700 255 0 0
         fi
-        # The same key hides the window and hands the keys back.
-        key "$press"
-        if [[ -n $id ]]; then
-            for _ in $(seq 20); do
-                xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || break
-                sleep 0.2
-            done
-            xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && fail "$title stays after $press"
-        else
-            sleep 1
-        fi
+        # Esc hides the window and hands the keys back, and must not end the program; E shows
+        # the EXIF window again and hides it from inside.
+        local hide
+        for hide in Escape e; do
+            [[ $hide == e && $press == Return ]] && continue
+            if [[ $hide == e ]]; then
+                key e
+                sleep 1
+            fi
+            key "$hide"
+            if [[ -n $id ]]; then
+                for _ in $(seq 20); do
+                    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || break
+                    sleep 0.2
+                done
+                xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && fail "$title stays after $hide"
+            else
+                sleep 1
+            fi
+            kill -0 "$APP_PID" 2>/dev/null || fail "$hide in $title ended the program"
+        done
         key Next
         expect_pixel 550 700 0 255 0
         if [[ -n $id ]]; then

@@ -646,8 +646,17 @@ void TMainForm::FitToScreen(const QRect& geometry, qreal pixelRatio)
     // A window manager takes a full-screen window to another monitor whole, but where none
     // runs, nobody fits the window to a screen that changed size. Only for a new size: a
     // window that has just been placed is left where the window manager put it.
-    if (this->geometry() != geometry)
+    if (this->geometry() != geometry) {
+        const bool fullScreen = windowState().testFlag(Qt::WindowFullScreen);
         setGeometry(geometry);
+        // A window manager may take a new geometry of a full-screen window, as when its monitor
+        // went away, as leaving the state (xfwm4 does): asked for again, the window covers the
+        // monitor it is on now, over the panels.
+        if (fullScreen) {
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+            setWindowState(windowState() | Qt::WindowFullScreen);
+        }
+    }
     UseLayout(layout);
     // Black until the picture comes: the old one would stand in a corner, cut off.
     BackBuffer = QImage();

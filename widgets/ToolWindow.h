@@ -25,7 +25,7 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    // The window's own keys, then whatever it passes on; true when the key was taken.
+    // The window's own keys; true when the key was taken, else the control it was meant for gets it.
     virtual bool HandleKey(const QKeyEvent& event) = 0;
     // Lets HandleKey see the key presses meant for `control` before it does.
     void KeysFirst(QWidget* control);

@@ -1,10 +1,10 @@
 #include "app/Windows.h"
 
 #include "app/EarlyScreen.h"
+#include "base/Detached.h"
 #include "exif/EXIFView.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Preview.h"
-#include "imagelist/Detached.h"
 #include "overview/List.h"
 #include "search/Search.h"
 #include "viewer/Main.h"
@@ -59,7 +59,7 @@ void StartBeforeApplication(int argc, char** argv, const std::optional<QString>&
     // Qt's font database starts with FcInit() as well; whichever comes second finds the
     // configuration made. Nothing waits for this thread, and it holds nothing of ours; without
     // one the fonts are read when first needed, as they would be without this.
-    (void)imagelist::RunDetached([] { FcInit(); });
+    (void)base::RunDetached([] { FcInit(); });
 #endif
     if (!location)
         return;

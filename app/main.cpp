@@ -1,8 +1,8 @@
 #include "viewer/Main.h"
 #include "app/Windows.h"
+#include "base/DiskNames.h"
+#include "decoder/ScreenPicture.h"
 #include "exif/ExifDump.h"
-#include "imagelist/DiskNames.h"
-#include "viewer/ScreenPicture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,8 +54,8 @@ int RenderToFile(const QString& file, const QString& size, bool quality, bool zo
         return 2;
     }
     const QImage logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
-    const QString sizeText = viewer::RenderScreenPicture(
-        file, quality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast, zoom, logo, buffer);
+    const QString sizeText = decoder::RenderScreenPicture(
+        file, quality ? decoder::DecodeMode::Quality : decoder::DecodeMode::Fast, zoom, logo, buffer);
     // Through QSaveFile, unbuffered: QImage::save on a path reports success even when the
     // file could not be written whole (disk full, size limit), and leaves the cut-off file.
     QSaveFile picture(out);
@@ -75,7 +75,7 @@ QString LocationArgument(int argc, char** argv, const QString& parsed)
 #ifndef Q_OS_WIN
     for (int i = 1; i < argc; ++i) {
         if (QString::fromLocal8Bit(argv[i]) == parsed)
-            return imagelist::NameFromDisk(argv[i]);
+            return base::NameFromDisk(argv[i]);
     }
 #else
     Q_UNUSED(argc);

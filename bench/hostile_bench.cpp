@@ -1,7 +1,7 @@
 // Times the viewer's render of small forged files that make a plain libjpeg decode work for
 // seconds, against that plain decode (no limits, output discarded).
 //   hostile_bench [WORKDIR]     prints one line per file: render_ms=... plain_ms=... outcome
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         QImage screen(1920, 1080, QImage::Format_RGB32);
         QElapsedTimer timer;
         timer.start();
-        const viewer::RenderResult result = viewer::RenderJpegFile(path, viewer::DecodeMode::Fast, true, screen);
+        const decoder::RenderResult result = decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, screen);
         const qint64 renderMs = timer.elapsed();
         const qint64 plainMs = TimePlain(jpeg);
         std::printf("%s (%lld bytes): render_ms=%lld plain_ms=%lld decoded=%d cut=%d\n", c.name,

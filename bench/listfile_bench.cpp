@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     const auto entries = imagelist::ReadListEntries(device, QStringLiteral("/home/anna/Bilder/Listen/"),
-                                                    imagelist::PathStyle::Posix, [](const QString&) { return true; });
+                                                    base::PathStyle::Posix, [](const QString&) { return true; });
     const qint64 ms = clock.elapsed();
     malloc_trim(0);
     const size_t after = HeapInUse();
@@ -60,12 +60,12 @@ int main(int argc, char** argv)
         entry.Selected = true;
     const QString listPath = QDir::temp().filePath(QStringLiteral("listfile_bench.il"));
     for (const qint64 cancelAfter : {qint64(-1), qint64(50)}) {
-        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        base::DiskSteps steps = base::RealDiskSteps();
         clock.restart();
         if (cancelAfter >= 0)
             steps.Cancelled = [&clock, cancelAfter] { return clock.elapsed() >= cancelAfter; };
         const imagelist::ListWriteResult written =
-            imagelist::WriteListFile(listPath, marked, imagelist::PathStyle::Posix, steps);
+            imagelist::WriteListFile(listPath, marked, base::PathStyle::Posix, steps);
         std::printf("save%s: written=%d cancelled=%d ms=%lld\n", cancelAfter >= 0 ? " called off after 50 ms" : "",
                     int(written.Written), int(written.Cancelled), static_cast<long long>(clock.elapsed()));
     }

@@ -15,7 +15,7 @@
 //                                               (default: one fewer than the cores) keep the machine
 //                                               busy: one band, bands as they back off, and bands
 //                                               that don't, in wall and processor time
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -202,7 +202,7 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
     QImage buffer(screen, QImage::Format_RGB32);
     struct Variant {
         const char* Name;
-        viewer::BandOptions Options;
+        decoder::BandOptions Options;
         std::vector<double> Wall, Cpu;
         int MostBands = 0;
     };
@@ -216,8 +216,8 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
             QElapsedTimer timer;
             timer.start();
             const double cpu = ProcessCpuMs();
-            const viewer::RenderResult result =
-                viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, v.Options);
+            const decoder::RenderResult result =
+                decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, v.Options);
             const double cpuMs = ProcessCpuMs() - cpu;
             const double wallMs = Millis(timer);
             if (!result.Decoded) {
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
         const QByteArray bytes = file.readAll();
         QImage buffer(1920, 1080, QImage::Format_RGB32);
         for (int i = 0; i < std::atoi(argv[4]); ++i)
-            if (!viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {std::atoi(argv[3]), {}})
+            if (!decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, {std::atoi(argv[3]), {}})
                      .Decoded)
                 return 1;
         return 0;
@@ -298,12 +298,12 @@ int main(int argc, char** argv)
     const QByteArray bytes = file.readAll();
 
     std::vector<double> render, single, floor, entropy, floorCpu, entropyCpu, bandCpu;
-    std::vector<viewer::BandCost> costs;
+    std::vector<decoder::BandCost> costs;
     int bands = 1;
     for (int i = 0; i < rounds + 1; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const viewer::RenderResult result = viewer::RenderJpegFile(path, viewer::DecodeMode::Fast, true, buffer);
+        const decoder::RenderResult result = decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, buffer);
         const double renderMs = Millis(timer);
         timer.restart();
         double cpu = ThreadCpuMs();
@@ -311,12 +311,12 @@ int main(int argc, char** argv)
         const double floorMs = Millis(timer);
         const double floorCpuMs = ThreadCpuMs() - cpu;
         timer.restart();
-        const bool singleOk = viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {1, {}}).Decoded;
+        const bool singleOk = decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, {1, {}}).Decoded;
         const double singleMs = Millis(timer);
-        std::vector<viewer::BandCost> bandCosts;
-        (void)viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {}, &bandCosts);
+        std::vector<decoder::BandCost> bandCosts;
+        (void)decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, {}, &bandCosts);
         double slowest = 0;
-        for (const viewer::BandCost& c : bandCosts)
+        for (const decoder::BandCost& c : bandCosts)
             slowest = std::max(slowest, c.CpuMs);
         timer.restart();
         cpu = ThreadCpuMs();
@@ -350,9 +350,9 @@ int main(int argc, char** argv)
     std::printf("cpu: slowest_band_ms=%.1f floor_ms=%.1f ratio=%.3f entropy_ms=%.1f h=%.3f\n", bc, fc, bc / fc, ec,
                 ec / fc);
     // One more banded render, with what each band cost.
-    (void)viewer::RenderJpegData(bytes, viewer::DecodeMode::Fast, true, buffer, {}, &costs);
+    (void)decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, {}, &costs);
     for (std::size_t i = 0; i < costs.size(); ++i) {
-        const viewer::BandCost& c = costs[i];
+        const decoder::BandCost& c = costs[i];
         std::printf("band %zu: rows %d-%d, %s %.1f ms, decode %.1f ms, total %.1f ms, cpu %.1f ms\n", i + 1, c.FirstRow,
                     c.FirstRow + c.Rows, c.Restart ? "restart marker" : "skip", c.SkipMs, c.DecodeMs,
                     c.SkipMs + c.DecodeMs, c.CpuMs);

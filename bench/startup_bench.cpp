@@ -15,8 +15,8 @@
 // that long after the first paint instead.
 
 #include "app/Windows.h"
+#include "decoder/ScreenPicture.h"
 #include "viewer/Main.h"
-#include "viewer/ScreenPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,7 +159,7 @@ int Render(int argc, char** argv, const QString& photo)
     const QImage logo(243, 64, QImage::Format_RGB32);
     QElapsedTimer timer;
     timer.start();
-    const QString sizeText = viewer::RenderScreenPicture(photo, viewer::DecodeMode::Fast, true, logo, buffer);
+    const QString sizeText = decoder::RenderScreenPicture(photo, decoder::DecodeMode::Fast, true, logo, buffer);
     std::printf("%lld\n", timer.nsecsElapsed());
     return sizeText.isEmpty() ? 1 : 0;
 }

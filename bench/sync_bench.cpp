@@ -2,8 +2,8 @@
 // copy whose syncs do nothing, in alternating rounds, and prints the times and their ratio.
 //   sync_bench [FOLDER] [rounds]     FOLDER defaults to the temporary folder; use the disk
 //                                    you care about (tmpfs has nothing to sync)
+#include "base/DurableFile.h"
 #include "fileops/FileSystem.h"
-#include "imagelist/DurableFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +23,7 @@ namespace {
 constexpr int FileCount = 40;
 constexpr qsizetype FileSize = 5 * 1024 * 1024;
 
-qint64 CopyAll(const QString& from, const QString& to, const imagelist::DiskSteps& steps)
+qint64 CopyAll(const QString& from, const QString& to, const base::DiskSteps& steps)
 {
     QElapsedTimer timer;
     timer.start();
@@ -68,10 +68,10 @@ int main(int argc, char** argv)
     }
     ::sync();
 
-    const imagelist::DiskSteps durable = imagelist::RealDiskSteps();
-    imagelist::DiskSteps unsynced = durable;
+    const base::DiskSteps durable = base::RealDiskSteps();
+    base::DiskSteps unsynced = durable;
     unsynced.SyncData = [](QFileDevice&) { return true; };
-    unsynced.SyncFolder = [](const imagelist::DiskFolder&) { return true; };
+    unsynced.SyncFolder = [](const base::DiskFolder&) { return true; };
     std::vector<qint64> withSync, withoutSync;
     for (int round = 0; round < rounds; ++round) {
         withoutSync.push_back(CopyAll(from, to, unsynced));

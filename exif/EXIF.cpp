@@ -1,8 +1,8 @@
 #include "exif/EXIF.h"
 
+#include "base/DiskNames.h"
+#include "base/Text.h"
 #include "exif/ExifTags.h"
-#include "imagelist/DiskNames.h"
-#include "imagelist/Text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -355,8 +355,8 @@ std::optional<QString> RationalText(const ExifEntry& entry, const ExifBytes& byt
 QString TextFromFileBytes(std::span<const std::uint8_t> bytes)
 {
     // An initial BOM is kept as a character: it is part of the value, not a marker.
-    return imagelist::DecodeText(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-                                 imagelist::InitialBom::Keep);
+    return base::DecodeText(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                            base::InitialBom::Keep);
 }
 
 QString ExifTagName(std::uint16_t tag)
@@ -550,7 +550,7 @@ bool ReadExif(const QString& path, const ExifEntryHandler& handler)
 {
     // Only a regular file: a pipe put where a photo was would block the read for good.
     QFile file;
-    if (!imagelist::OpenRegularFile(path, file))
+    if (!base::OpenRegularFile(path, file))
         return false;
     // A read error counts as a file without an EXIF block.
     const QByteArray data = file.read(qint64(ExifDataSize));

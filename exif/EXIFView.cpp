@@ -67,7 +67,7 @@ QLabel* MakeLabel(QWidget* parent, int top)
 // A tool window on top whose only border icon is the close box.
 TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWindow(parent), Host(host)
 {
-    Reader = std::make_unique<viewer::THandBack<exif::ExifSummary>>(this);
+    Reader = std::make_unique<base::THandBack<exif::ExifSummary>>(this);
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/HandBack.h"
 #include "exif/ExifSummary.h"
-#include "viewer/HandBack.h"
 #include "widgets/ToolWindow.h"
 
 #include <QWidget>
@@ -92,7 +92,7 @@ private:
 
     QString FileShown;      // the file the window shows, or reads once shown
     bool InfoStale = true;  // the file changed while the window was hidden
-    std::unique_ptr<viewer::THandBack<exif::ExifSummary>> Reader;
+    std::unique_ptr<base::THandBack<exif::ExifSummary>> Reader;
 
     const TImageHost* Host;
 };

@@ -1,10 +1,10 @@
 #include "exif/ExifSummary.h"
 
+#include "base/DiskNames.h"
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "exif/EXIF.h"
 #include "exif/ExifTags.h"
-#include "imagelist/DiskNames.h"
-#include "imagelist/Paths.h"
-#include "imagelist/Text.h"
 
 #include <QStringList>
 
@@ -19,7 +19,7 @@ void ExifCollector::AddExifEntry(int tag, std::int32_t valueNumber, const QStrin
         CameraText = valueText;
         break;
     case tags::DateTime:
-        DateText = imagelist::TrimControls(valueText);
+        DateText = base::TrimControls(valueText);
         break;
     case tags::DateTimeOriginal:
         if (DateText.isEmpty())
@@ -94,10 +94,10 @@ QString SettingsLine(const ExifCollector& collected)
 
 QString FileNamePart(const QString& path)
 {
-    qsizetype cut = imagelist::LastSeparator(path);
-    if constexpr (imagelist::HostStyle == imagelist::PathStyle::Windows)
+    qsizetype cut = base::LastSeparator(path);
+    if constexpr (base::HostStyle == base::PathStyle::Windows)
         cut = std::max(cut, path.lastIndexOf(u':'));  // "C:bild.jpg"
-    return imagelist::ShownName(path.mid(cut + 1));
+    return base::ShownName(path.mid(cut + 1));
 }
 
 ExifSummary SummarizeExif(const QString& path, bool hideUnknown, bool sorted)

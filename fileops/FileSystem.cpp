@@ -1,7 +1,7 @@
 #include "fileops/FileSystem.h"
 
-#include "imagelist/DiskNames.h"
-#include "imagelist/Paths.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 
 #include <QFile>
 
@@ -9,17 +9,17 @@ namespace fileops {
 
 bool FileExists(const QString& path)
 {
-    return imagelist::IsFileOnDisk(path);
+    return base::IsFileOnDisk(path);
 }
 
 bool SameFile(const QString& a, const QString& b)
 {
-    return imagelist::SameFileOnDisk(a, b);
+    return base::SameFileOnDisk(a, b);
 }
 
 bool WriteAtomically(QIODevice& source, const QString& to)
 {
-    return imagelist::WriteDurably(source, to);
+    return base::WriteDurably(source, to);
 }
 
 namespace {
@@ -47,128 +47,126 @@ private:
     const ByteCounter& OnBytes;
 };
 
-imagelist::RenameResult CopyOpenFile(QFile& source, const imagelist::DiskStat& was, const imagelist::DiskFolder& folder,
-                                     const QString& name, const imagelist::NameRule& rule,
-                                     const imagelist::DiskSteps& steps, const ByteCounter& onBytes)
+base::RenameResult CopyOpenFile(QFile& source, const base::DiskStat& was, const base::DiskFolder& folder,
+                                const QString& name, const base::NameRule& rule, const base::DiskSteps& steps,
+                                const ByteCounter& onBytes)
 {
     // The times and permissions as they were before the copy read anything: reading may
     // move the source's access time.
-    const imagelist::TakeOver look = imagelist::LookOf(was);
+    const base::TakeOver look = base::LookOf(was);
     if (!onBytes)
-        return imagelist::WriteIntoFolder(source, folder, name, rule, look, steps);
+        return base::WriteIntoFolder(source, folder, name, rule, look, steps);
     CountedSource counted(source, onBytes);
     if (!counted.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return imagelist::RenameResult::Failed;
-    return imagelist::WriteIntoFolder(counted, folder, name, rule, look, steps);
+        return base::RenameResult::Failed;
+    return base::WriteIntoFolder(counted, folder, name, rule, look, steps);
 }
 
 [[nodiscard]] QString NameOfPath(const QString& path)
 {
-    return imagelist::SplitFolderAndName(imagelist::ToHostPath(path)).Name;
+    return base::SplitFolderAndName(base::ToHostPath(path)).Name;
 }
 
-[[nodiscard]] bool IsSameFolder(const imagelist::DiskFolder& a, const imagelist::DiskFolder& b)
+[[nodiscard]] bool IsSameFolder(const base::DiskFolder& a, const base::DiskFolder& b)
 {
-    const imagelist::DiskStat first = imagelist::StatInFolder(a, QStringLiteral("."));
-    return first.Kind != imagelist::DiskKind::None
-           && imagelist::IdentityOf(first) == imagelist::IdentityOf(imagelist::StatInFolder(b, QStringLiteral(".")));
+    const base::DiskStat first = base::StatInFolder(a, QStringLiteral("."));
+    return first.Kind != base::DiskKind::None
+           && base::IdentityOf(first) == base::IdentityOf(base::StatInFolder(b, QStringLiteral(".")));
 }
 
 }  // namespace
 
-imagelist::RenameResult CopyIntoFolder(const QString& from, const imagelist::DiskFolder& folder, const QString& name,
-                                       const imagelist::NameRule& rule, const imagelist::DiskSteps& steps,
-                                       const ByteCounter& onBytes)
+base::RenameResult CopyIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                  const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
 {
     QFile source;
-    if (!imagelist::OpenRegularFile(from, source))
-        return imagelist::RenameResult::Failed;
-    return CopyOpenFile(source, imagelist::StatOfOpenFile(source), folder, name, rule, steps, onBytes);
+    if (!base::OpenRegularFile(from, source))
+        return base::RenameResult::Failed;
+    return CopyOpenFile(source, base::StatOfOpenFile(source), folder, name, rule, steps, onBytes);
 }
 
-imagelist::RenameResult MoveIntoFolder(const QString& from, const imagelist::DiskFolder& folder, const QString& name,
-                                       const imagelist::NameRule& rule, const imagelist::DiskSteps& steps,
-                                       const ByteCounter& onBytes)
+base::RenameResult MoveIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                  const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
 {
-    using imagelist::RenameResult;
-    const imagelist::DiskFolder sourceFolder(imagelist::FolderOfPath(from));
+    using base::RenameResult;
+    const base::DiskFolder sourceFolder(base::FolderOfPath(from));
     const QString sourceName = NameOfPath(from);
-    if (imagelist::StatInFolder(sourceFolder, sourceName).Kind != imagelist::DiskKind::File)
-        return RenameResult::Failed;
-    switch (imagelist::GiveName(steps, sourceFolder, sourceName, folder, name, rule)) {
-    case RenameResult::Done:
+    if (base::StatInFolder(sourceFolder, sourceName).Kind != base::DiskKind::File)
+        return base::RenameResult::Failed;
+    switch (base::GiveName(steps, sourceFolder, sourceName, folder, name, rule)) {
+    case base::RenameResult::Done:
         // The file is in its new place either way; the syncs only make the new names last.
         (void)steps.SyncFolder(folder);
         if (!IsSameFolder(sourceFolder, folder))
             (void)steps.SyncFolder(sourceFolder);
-        return RenameResult::Done;
-    case RenameResult::NameTaken:
-        return RenameResult::NameTaken;
-    case RenameResult::Failed:
+        return base::RenameResult::Done;
+    case base::RenameResult::NameTaken:
+        return base::RenameResult::NameTaken;
+    case base::RenameResult::Failed:
         // Within one file system a rename that fails (the source folder is write-protected,
         // the file is gone) would fail for the delete after a copy too: copying would only
         // leave a second file behind.
-        return RenameResult::Failed;
-    case RenameResult::OtherFileSystem:
+        return base::RenameResult::Failed;
+    case base::RenameResult::OtherFileSystem:
         break;
     }
     // The source goes only once the copy and its name are on the disk, so a power loss at any
     // moment leaves at least one complete file.
     QFile source;
-    if (!imagelist::OpenRegularFileIn(sourceFolder, sourceName, source))
-        return RenameResult::Failed;
-    const imagelist::DiskStat was = imagelist::StatOfOpenFile(source);
-    const bool replacing = rule.What == imagelist::NameRule::Replace::Only
-                           || (rule.What == imagelist::NameRule::Replace::Any
-                               && imagelist::StatInFolder(folder, name, false).Kind != imagelist::DiskKind::None);
-    const RenameResult copied = CopyOpenFile(source, was, folder, name, rule, steps, onBytes);
-    if (copied != RenameResult::Done)
+    if (!base::OpenRegularFileIn(sourceFolder, sourceName, source))
+        return base::RenameResult::Failed;
+    const base::DiskStat was = base::StatOfOpenFile(source);
+    const bool replacing = rule.What == base::NameRule::Replace::Only
+                           || (rule.What == base::NameRule::Replace::Any
+                               && base::StatInFolder(folder, name, false).Kind != base::DiskKind::None);
+    const base::RenameResult copied = CopyOpenFile(source, was, folder, name, rule, steps, onBytes);
+    if (copied != base::RenameResult::Done)
         return copied;
-    const imagelist::DiskStat copy = imagelist::StatInFolder(folder, name, false);
+    const base::DiskStat copy = base::StatInFolder(folder, name, false);
     // Another program may have written to the source, cut it, deleted it or saved a new
     // version under its name while it was copied: then the copy is not what stands there (or
     // is the only one left), and deleting would lose a photo. Both stay.
     const auto sourceUnchanged = [&] {
-        return imagelist::StillTheSame(was, imagelist::StatOfOpenFile(source))
-               && imagelist::StillTheSame(was, imagelist::StatInFolder(sourceFolder, sourceName));
+        return base::StillTheSame(was, base::StatOfOpenFile(source))
+               && base::StillTheSame(was, base::StatInFolder(sourceFolder, sourceName));
     };
     if (!sourceUnchanged())
-        return RenameResult::Failed;
+        return base::RenameResult::Failed;
     if (steps.Remove(sourceFolder, sourceName) == 0) {
         (void)steps.SyncFolder(sourceFolder);
-        return RenameResult::Done;
+        return base::RenameResult::Done;
     }
     // The source cannot go (a write-protected folder): a copy under a name that was free goes
     // again, so the failed move leaves no second file, but only while the source is still
     // there as it was and the name still holds this copy. One that replaced a file stays,
     // since the replaced content is gone anyway.
-    if (!replacing && sourceUnchanged() && copy.Kind == imagelist::DiskKind::File
-        && imagelist::StillTheSame(copy, imagelist::StatInFolder(folder, name, false)))
+    if (!replacing && sourceUnchanged() && copy.Kind == base::DiskKind::File
+        && base::StillTheSame(copy, base::StatInFolder(folder, name, false)))
         (void)steps.Remove(folder, name);
-    return RenameResult::Failed;
+    return base::RenameResult::Failed;
 }
 
-bool CopyOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps, const ByteCounter& onBytes)
+bool CopyOneFile(const QString& from, const QString& to, const base::DiskSteps& steps, const ByteCounter& onBytes)
 {
-    const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
-    return CopyIntoFolder(from, folder, NameOfPath(to), {}, steps, onBytes) == imagelist::RenameResult::Done;
+    const base::DiskFolder folder(base::FolderOfPath(to));
+    return CopyIntoFolder(from, folder, NameOfPath(to), {}, steps, onBytes) == base::RenameResult::Done;
 }
 
-bool MoveOneFile(const QString& from, const QString& to, const imagelist::DiskSteps& steps, const ByteCounter& onBytes)
+bool MoveOneFile(const QString& from, const QString& to, const base::DiskSteps& steps, const ByteCounter& onBytes)
 {
-    const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
-    return MoveIntoFolder(from, folder, NameOfPath(to), {}, steps, onBytes) == imagelist::RenameResult::Done;
+    const base::DiskFolder folder(base::FolderOfPath(to));
+    return MoveIntoFolder(from, folder, NameOfPath(to), {}, steps, onBytes) == base::RenameResult::Done;
 }
 
-Arrival ArrivalOf(imagelist::RenameResult result)
+Arrival ArrivalOf(base::RenameResult result)
 {
     switch (result) {
-    case imagelist::RenameResult::Done:
+    case base::RenameResult::Done:
         return Arrival::Done;
-    case imagelist::RenameResult::NameTaken:
+    case base::RenameResult::NameTaken:
         return Arrival::NameTaken;
-    case imagelist::RenameResult::OtherFileSystem:
-    case imagelist::RenameResult::Failed:
+    case base::RenameResult::OtherFileSystem:
+    case base::RenameResult::Failed:
         break;
     }
     return Arrival::Failed;
@@ -176,21 +174,21 @@ Arrival ArrivalOf(imagelist::RenameResult result)
 
 bool DeleteOneFile(const QString& path)
 {
-    return imagelist::IsFileOnDisk(path) && imagelist::RemoveFileOnDisk(path);
+    return base::IsFileOnDisk(path) && base::RemoveFileOnDisk(path);
 }
 
-TransferHooks RealTransferHooks(const imagelist::DiskSteps& steps)
+TransferHooks RealTransferHooks(const base::DiskSteps& steps)
 {
     TransferHooks hooks;
     hooks.FileExists = FileExists;
     hooks.SameFile = SameFile;
-    hooks.Identify = imagelist::IdentityOnDisk;
-    hooks.Copy = [steps](const QString& from, const QString& to, const imagelist::NameRule& rule) {
-        const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
+    hooks.Identify = base::IdentityOnDisk;
+    hooks.Copy = [steps](const QString& from, const QString& to, const base::NameRule& rule) {
+        const base::DiskFolder folder(base::FolderOfPath(to));
         return ArrivalOf(CopyIntoFolder(from, folder, NameOfPath(to), rule, steps));
     };
-    hooks.Move = [steps](const QString& from, const QString& to, const imagelist::NameRule& rule) {
-        const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
+    hooks.Move = [steps](const QString& from, const QString& to, const base::NameRule& rule) {
+        const base::DiskFolder folder(base::FolderOfPath(to));
         return ArrivalOf(MoveIntoFolder(from, folder, NameOfPath(to), rule, steps));
     };
     return hooks;
@@ -210,8 +208,8 @@ QString GroupDigits(quint64 value)
 
 QString FileInfoText(const QString& path)
 {
-    const imagelist::DiskStat stat = imagelist::StatOnDisk(path);
-    if (stat.Kind != imagelist::DiskKind::File || stat.Size < 0)
+    const base::DiskStat stat = base::StatOnDisk(path);
+    if (stat.Kind != base::DiskKind::File || stat.Size < 0)
         return QStringLiteral("[Datei-Informationen können nicht abgerufen werden]");
     return QStringLiteral("(%1 Bytes)").arg(GroupDigits(quint64(stat.Size)));
 }

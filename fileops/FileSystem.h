@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/DurableFile.h"
 #include "fileops/Transfer.h"
-#include "imagelist/DurableFile.h"
 
 #include <QString>
 
@@ -20,21 +20,21 @@ namespace fileops {
 [[nodiscard]] bool SameFile(const QString& a, const QString& b);
 
 // Writes everything `source` gives into a new file beside `to` and puts it in place of `to`
-// only once it is complete and on the disk (imagelist::WriteDurably). On any failure `to` is
+// only once it is complete and on the disk (base::WriteDurably). On any failure `to` is
 // as it was and the new file is gone.
 [[nodiscard]] bool WriteAtomically(QIODevice& source, const QString& to);
 
 // Copies `from` as `name` into `folder`. The copy carries the source's permissions and its
 // access and modification times, to the nanosecond, before it takes its name, and takes the
-// name only as `rule` allows (imagelist::WriteIntoFolder): NameTaken when another file stands
+// name only as `rule` allows (base::WriteIntoFolder): NameTaken when another file stands
 // there. On any failure the new file is gone.
 // `onBytes`, when given, hears of every piece read; when it returns false the copy stops
 // and fails as above.
 using ByteCounter = std::function<bool(qint64 bytes)>;
-[[nodiscard]] imagelist::RenameResult CopyIntoFolder(const QString& from, const imagelist::DiskFolder& folder,
-                                                     const QString& name, const imagelist::NameRule& rule,
-                                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
-                                                     const ByteCounter& onBytes = {});
+[[nodiscard]] base::RenameResult CopyIntoFolder(const QString& from, const base::DiskFolder& folder,
+                                                const QString& name, const base::NameRule& rule,
+                                                const base::DiskSteps& steps = base::RealDiskSteps(),
+                                                const ByteCounter& onBytes = {});
 
 // Renames `from` to `name` in `folder` as `rule` allows, and syncs the folders. Only where
 // renaming cannot work (another file system, or one that renames nothing across folders) is
@@ -44,27 +44,25 @@ using ByteCounter = std::function<bool(qint64 bytes)>;
 // changed, went or was replaced meanwhile stays as it is, and so does the copy: Failed. Any
 // other failed rename fails with no copy made. Done only when the file is in `folder` and
 // gone from `from`.
-[[nodiscard]] imagelist::RenameResult MoveIntoFolder(const QString& from, const imagelist::DiskFolder& folder,
-                                                     const QString& name, const imagelist::NameRule& rule,
-                                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
-                                                     const ByteCounter& onBytes = {});
+[[nodiscard]] base::RenameResult MoveIntoFolder(const QString& from, const base::DiskFolder& folder,
+                                                const QString& name, const base::NameRule& rule,
+                                                const base::DiskSteps& steps = base::RealDiskSteps(),
+                                                const ByteCounter& onBytes = {});
 
 // CopyIntoFolder and MoveIntoFolder for a path, replacing any file there; true once done.
 [[nodiscard]] bool CopyOneFile(const QString& from, const QString& to,
-                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
-                               const ByteCounter& onBytes = {});
+                               const base::DiskSteps& steps = base::RealDiskSteps(), const ByteCounter& onBytes = {});
 [[nodiscard]] bool MoveOneFile(const QString& from, const QString& to,
-                               const imagelist::DiskSteps& steps = imagelist::RealDiskSteps(),
-                               const ByteCounter& onBytes = {});
+                               const base::DiskSteps& steps = base::RealDiskSteps(), const ByteCounter& onBytes = {});
 
 // What a copy or move into a folder means for the marked file.
-[[nodiscard]] Arrival ArrivalOf(imagelist::RenameResult result);
+[[nodiscard]] Arrival ArrivalOf(base::RenameResult result);
 
 // Deletes the file for good, no recycle bin.
 [[nodiscard]] bool DeleteOneFile(const QString& path);
 
 // The file-system members of TransferHooks filled with the calls above, on `steps`.
-[[nodiscard]] TransferHooks RealTransferHooks(const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+[[nodiscard]] TransferHooks RealTransferHooks(const base::DiskSteps& steps = base::RealDiskSteps());
 
 // "1234567" -> "1.234.567", 999 -> "999", 0 -> "0".
 [[nodiscard]] QString GroupDigits(quint64 value);

@@ -1,9 +1,9 @@
 #include "fileops/Job.h"
 
+#include "base/Detached.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 #include "fileops/FileSystem.h"
-#include "imagelist/Detached.h"
-#include "imagelist/DiskNames.h"
-#include "imagelist/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -116,7 +116,7 @@ void StartDetached(const std::shared_ptr<FileJob>& job, std::function<void(FileJ
 {
     // The worker keeps its job (and what the work captured) alive itself. Without a thread the
     // job ends at once, having done nothing.
-    if (!imagelist::RunDetached([job, work = std::move(work)] {
+    if (!base::RunDetached([job, work = std::move(work)] {
             work(*job);
             job->Finish();
         }))
@@ -139,8 +139,8 @@ void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const 
                  TransferHooks fileSystem)
 {
     const auto inFlight = [&job](auto call) {
-        return [&job, call](const QString& from, const QString& to, const imagelist::NameRule& rule) {
-            job.StartFile(imagelist::SplitFolderAndName(from).Name);
+        return [&job, call](const QString& from, const QString& to, const base::NameRule& rule) {
+            job.StartFile(base::SplitFolderAndName(from).Name);
             return call(from, to, rule);
         };
     };
@@ -184,8 +184,8 @@ qint64 MarkedBytes(const std::vector<imagelist::ImageEntry>& images)
     for (const imagelist::ImageEntry& entry : images) {
         if (!entry.Selected)
             continue;
-        const imagelist::DiskStat stat = imagelist::StatOnDisk(entry.FullPath());
-        if (stat.Kind == imagelist::DiskKind::File && stat.Size > 0)
+        const base::DiskStat stat = base::StatOnDisk(entry.FullPath());
+        if (stat.Kind == base::DiskKind::File && stat.Size > 0)
             total += stat.Size;
     }
     return total;
@@ -195,12 +195,11 @@ namespace {
 
 // Once the job is cancelled no new name appears: the rename that would give the copy (or the
 // moved file) its name is the last moment to give up.
-imagelist::DiskSteps GuardedSteps(FileJob& job, const imagelist::DiskSteps& steps)
+base::DiskSteps GuardedSteps(FileJob& job, const base::DiskSteps& steps)
 {
-    imagelist::DiskSteps guarded = steps;
-    guarded.Rename = [&job, rename = steps.Rename](const imagelist::DiskFolder& from, const QString& fromName,
-                                                   const imagelist::DiskFolder& to, const QString& toName,
-                                                   bool replace) {
+    base::DiskSteps guarded = steps;
+    guarded.Rename = [&job, rename = steps.Rename](const base::DiskFolder& from, const QString& fromName,
+                                                   const base::DiskFolder& to, const QString& toName, bool replace) {
         return job.Cancelled() ? ECANCELED : rename(from, fromName, to, toName, replace);
     };
     return guarded;
@@ -215,63 +214,60 @@ QString NameIn(const QString& folder, const QString& path)
 
 }  // namespace
 
-imagelist::RenameResult CopyWithProgress(const QString& from, const imagelist::DiskFolder& folder, const QString& name,
-                                         const imagelist::NameRule& rule, FileJob& job,
-                                         const imagelist::DiskSteps& steps)
+base::RenameResult CopyWithProgress(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                    const base::NameRule& rule, FileJob& job, const base::DiskSteps& steps)
 {
     return CopyIntoFolder(from, folder, name, rule, GuardedSteps(job, steps),
                           [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
-imagelist::RenameResult MoveWithProgress(const QString& from, const imagelist::DiskFolder& folder, const QString& name,
-                                         const imagelist::NameRule& rule, FileJob& job,
-                                         const imagelist::DiskSteps& steps)
+base::RenameResult MoveWithProgress(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                    const base::NameRule& rule, FileJob& job, const base::DiskSteps& steps)
 {
     return MoveIntoFolder(from, folder, name, rule, GuardedSteps(job, steps),
                           [&job](qint64 bytes) { return job.AddBytes(bytes); });
 }
 
-TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder, const imagelist::DiskSteps& steps)
+TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder, const base::DiskSteps& steps)
 {
     TransferHooks hooks = RealTransferHooks();
-    const auto folder = std::make_shared<const imagelist::DiskFolder>(targetFolder);
+    const auto folder = std::make_shared<const base::DiskFolder>(targetFolder);
     // What stands under a name is looked at in the held folder too, so that the question, the
     // identity of the file asked about and the rename all concern one folder.
     hooks.FileExists = [folder, targetFolder](const QString& path) {
         const QString name = NameIn(targetFolder, path);
-        return name.isEmpty() ? FileExists(path)
-                              : imagelist::StatInFolder(*folder, name).Kind == imagelist::DiskKind::File;
+        return name.isEmpty() ? FileExists(path) : base::StatInFolder(*folder, name).Kind == base::DiskKind::File;
     };
-    hooks.Identify = [folder, targetFolder](const QString& path) -> std::optional<imagelist::FileIdentity> {
+    hooks.Identify = [folder, targetFolder](const QString& path) -> std::optional<base::FileIdentity> {
         const QString name = NameIn(targetFolder, path);
         if (name.isEmpty())
-            return imagelist::IdentityOnDisk(path);
-        const imagelist::DiskStat stat = imagelist::StatInFolder(*folder, name, false);
-        if (stat.Kind == imagelist::DiskKind::None)
+            return base::IdentityOnDisk(path);
+        const base::DiskStat stat = base::StatInFolder(*folder, name, false);
+        if (stat.Kind == base::DiskKind::None)
             return std::nullopt;
-        return imagelist::IdentityOf(stat);
+        return base::IdentityOf(stat);
     };
     auto owed = std::make_shared<bool>(false);
-    imagelist::DiskSteps later = steps;
-    later.SyncFolder = [owed](const imagelist::DiskFolder&) { return *owed = true; };
+    base::DiskSteps later = steps;
+    later.SyncFolder = [owed](const base::DiskFolder&) { return *owed = true; };
     // A copy that found its name taken is made again once the user has settled the conflict:
     // the bytes of the first try do not count, or the bar would be full before the job is.
     const auto counted = [&job](auto transfer) {
         const qint64 before = job.Progress().BytesDone;
-        const imagelist::RenameResult result = transfer();
-        if (result == imagelist::RenameResult::NameTaken)
+        const base::RenameResult result = transfer();
+        if (result == base::RenameResult::NameTaken)
             (void)job.AddBytes(before - job.Progress().BytesDone);
         return ArrivalOf(result);
     };
     hooks.Copy = [&job, folder, targetFolder, later, counted](const QString& from, const QString& to,
-                                                              const imagelist::NameRule& rule) {
+                                                              const base::NameRule& rule) {
         const QString name = NameIn(targetFolder, to);
         if (name.isEmpty())
             return Arrival::Failed;
         return counted([&] { return CopyWithProgress(from, *folder, name, rule, job, later); });
     };
     hooks.Move = [&job, folder, targetFolder, steps, counted](const QString& from, const QString& to,
-                                                              const imagelist::NameRule& rule) {
+                                                              const base::NameRule& rule) {
         const QString name = NameIn(targetFolder, to);
         if (name.isEmpty())
             return Arrival::Failed;
@@ -285,11 +281,10 @@ TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder, co
 }
 
 imagelist::ListWriteResult SaveListJob(FileJob& job, const QString& listPath,
-                                       const std::vector<imagelist::ImageEntry>& images,
-                                       const imagelist::DiskSteps& steps)
+                                       const std::vector<imagelist::ImageEntry>& images, const base::DiskSteps& steps)
 {
-    job.StartFile(imagelist::SplitFolderAndName(listPath).Name);
-    return imagelist::WriteListFile(listPath, images, imagelist::HostStyle, GuardedSteps(job, steps));
+    job.StartFile(base::SplitFolderAndName(listPath).Name);
+    return imagelist::WriteListFile(listPath, images, base::HostStyle, GuardedSteps(job, steps));
 }
 
 }  // namespace fileops

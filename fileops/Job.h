@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/DurableFile.h"
 #include "fileops/Transfer.h"
-#include "imagelist/DurableFile.h"
 #include "imagelist/ImageEntry.h"
 #include "imagelist/ListFile.h"
 
@@ -111,14 +111,12 @@ void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
 
 // CopyIntoFolder and MoveIntoFolder with the bytes reported to the job and the copy stopped
 // (and its partial file removed) once the job is cancelled; a move's source then stays.
-[[nodiscard]] imagelist::RenameResult CopyWithProgress(const QString& from, const imagelist::DiskFolder& folder,
-                                                       const QString& name, const imagelist::NameRule& rule,
-                                                       FileJob& job,
-                                                       const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
-[[nodiscard]] imagelist::RenameResult MoveWithProgress(const QString& from, const imagelist::DiskFolder& folder,
-                                                       const QString& name, const imagelist::NameRule& rule,
-                                                       FileJob& job,
-                                                       const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+[[nodiscard]] base::RenameResult CopyWithProgress(const QString& from, const base::DiskFolder& folder,
+                                                  const QString& name, const base::NameRule& rule, FileJob& job,
+                                                  const base::DiskSteps& steps = base::RealDiskSteps());
+[[nodiscard]] base::RenameResult MoveWithProgress(const QString& from, const base::DiskFolder& folder,
+                                                  const QString& name, const base::NameRule& rule, FileJob& job,
+                                                  const base::DiskSteps& steps = base::RealDiskSteps());
 
 // RealTransferHooks() with the calls above, on `steps`, for a job into `targetFolder` (ending
 // in the separator). The folder is opened here, once, and held for the job: every file of the
@@ -127,12 +125,12 @@ void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
 // instead of after each file (a round trip each on a share), before the job reports anything
 // done. A move syncs at once: its source goes only once the new name is on the disk.
 [[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder,
-                                                 const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+                                                 const base::DiskSteps& steps = base::RealDiskSteps());
 
 // The list file written as WriteListFile does it; a job cancelled before the new file takes
 // the name leaves the old one as it was.
 [[nodiscard]] imagelist::ListWriteResult SaveListJob(FileJob& job, const QString& listPath,
                                                      const std::vector<imagelist::ImageEntry>& images,
-                                                     const imagelist::DiskSteps& steps = imagelist::RealDiskSteps());
+                                                     const base::DiskSteps& steps = base::RealDiskSteps());
 
 }  // namespace fileops

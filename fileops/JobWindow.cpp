@@ -1,7 +1,7 @@
 #include "fileops/JobWindow.h"
 
+#include "base/DiskNames.h"
 #include "fileops/FileSystem.h"
-#include "imagelist/DiskNames.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ void TJobWindow::ShowProgress(const fileops::JobProgress& progress)
     // The file in flight is the one after those done.
     const int current = std::min(progress.FilesDone + (progress.CurrentName.isEmpty() ? 0 : 1), progress.FilesTotal);
     LCount->setText(QStringLiteral("%1 von %2").arg(current).arg(progress.FilesTotal));
-    const QString shown = imagelist::ShownName(progress.CurrentName);
+    const QString shown = base::ShownName(progress.CurrentName);
     LName->setText(LName->fontMetrics().elidedText(shown, Qt::ElideMiddle, LName->maximumWidth()));
     if (progress.BytesTotal > 0)
         Bar->setValue(int(std::min<qint64>(1000, progress.BytesDone * 1000 / progress.BytesTotal)));

@@ -1,7 +1,7 @@
 #include "fileops/Overwrite.h"
 
+#include "base/DiskNames.h"
 #include "fileops/Preview.h"
-#include "imagelist/DiskNames.h"
 #include "viewer/ImageHost.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FormScale.h"
@@ -307,16 +307,16 @@ void TOverwriteForm::reject()
 void TOverwriteForm::FormShow()
 {
     DotPos = fileops::LastDotPos(FileName);
-    setWindowTitle(imagelist::ShownName(FileName));
+    setWindowTitle(base::ShownName(FileName));
     SetNewName(FileName);
     ModeChange();
     const QString targetFolder = Host ? Host->CopyTarget() : QString();
     DestPath = targetFolder + FileName;
-    LDestName->setText(imagelist::ShownName(DestPath));
+    LDestName->setText(base::ShownName(DestPath));
     LDestInfo->setText(DestInfo);
     LDestInfo->adjustSize();
     const QString sourcePath = SourceFolder + (SourceName.isEmpty() ? FileName : SourceName);
-    LSourceName->setText(imagelist::ShownName(sourcePath));
+    LSourceName->setText(base::ShownName(sourcePath));
     LSourceInfo->setText(SourceInfo);
     LSourceInfo->adjustSize();
 }
@@ -325,13 +325,13 @@ void TOverwriteForm::FormHide()
 {
     // The field shows a name's undecodable bytes as "\xE9"; left as shown, it means the name
     // with those bytes, not one with a backslash in it.
-    FileName = ENewName->text() == imagelist::ShownName(NameBehindField) ? NameBehindField : ENewName->text();
+    FileName = ENewName->text() == base::ShownName(NameBehindField) ? NameBehindField : ENewName->text();
 }
 
 void TOverwriteForm::SetNewName(const QString& name)
 {
     NameBehindField = name;
-    ENewName->setText(imagelist::ShownName(name));
+    ENewName->setText(base::ShownName(name));
 }
 
 void TOverwriteForm::ModeChange()

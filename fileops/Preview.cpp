@@ -1,9 +1,9 @@
 #include "fileops/Preview.h"
 
+#include "base/DiskNames.h"
+#include "base/HandBack.h"
+#include "decoder/JpegDecoder.h"
 #include "fileops/PreviewPlacement.h"
-#include "imagelist/DiskNames.h"
-#include "viewer/HandBack.h"
-#include "viewer/JpegDecoder.h"
 #include "widgets/ToolWindow.h"
 
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 
 TPreviewForm::TPreviewForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Reader(std::make_unique<viewer::THandBack<QImage>>(this))
+      Reader(std::make_unique<base::THandBack<QImage>>(this))
 {
     widgets::TakeParentFont(*this);
     setBackgroundRole(QPalette::Button);
@@ -61,10 +61,10 @@ void TPreviewForm::keyPressEvent(QKeyEvent* e)
 
 void TPreviewForm::FormShow()
 {
-    setWindowTitle(imagelist::ShownName(PreviewPath));
+    setWindowTitle(base::ShownName(PreviewPath));
     // Decoded afresh every time: the file may have changed since the last look.
     std::optional<QImage> read =
-        Reader->Run([path = PreviewPath] { return viewer::DecodeJpegFile(path, viewer::DecodeMode::Fast); },
+        Reader->Run([path = PreviewPath] { return decoder::DecodeJpegFile(path, decoder::DecodeMode::Fast); },
                     [this](QImage late) {
                         if (isVisible())
                             TakeImage(late);

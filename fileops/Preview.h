@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace viewer {
+namespace base {
 template <typename Result>
 class THandBack;
 }
@@ -45,6 +45,6 @@ private:
     // Sizes the window to `size` and puts it where the picture is best seen.
     void Place(QSize size);
 
-    std::unique_ptr<viewer::THandBack<QImage>> Reader;
+    std::unique_ptr<base::THandBack<QImage>> Reader;
     bool Pressed = false;
 };

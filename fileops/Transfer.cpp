@@ -1,6 +1,6 @@
 #include "fileops/Transfer.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ namespace {
 struct Destination {
     QString Name;
     QString Path;
-    imagelist::NameRule Rule;  // what the new name may take the place of
+    base::NameRule Rule;  // what the new name may take the place of
 };
 enum class Settled { Go, Skip, Cancel };
 
@@ -20,7 +20,7 @@ Settled SettleName(int index, const QString& source, const QString& targetFolder
                    Destination& dest)
 {
     bool overwrite = false;
-    std::optional<imagelist::FileIdentity> askedAbout;
+    std::optional<base::FileIdentity> askedAbout;
     for (;;) {
         // Writing a file onto itself would destroy it (a move deletes the target first on
         // some systems, a copy truncates it): such a file is left alone.
@@ -31,17 +31,17 @@ Settled SettleName(int index, const QString& source, const QString& targetFolder
             if (!hooks.Identify)
                 dest.Rule = {};
             else if (askedAbout)
-                dest.Rule = {imagelist::NameRule::Replace::Only, *askedAbout};
+                dest.Rule = {base::NameRule::Replace::Only, *askedAbout};
             else
-                dest.Rule = {imagelist::NameRule::Replace::Nothing, {}};  // it was gone when asked about
+                dest.Rule = {base::NameRule::Replace::Nothing, {}};  // it was gone when asked about
             return Settled::Go;
         }
         if (!hooks.FileExists(dest.Path)) {
-            dest.Rule = {imagelist::NameRule::Replace::Nothing, {}};
+            dest.Rule = {base::NameRule::Replace::Nothing, {}};
             return Settled::Go;
         }
-        const std::optional<imagelist::FileIdentity> shown =
-            hooks.Identify ? hooks.Identify(dest.Path) : std::optional<imagelist::FileIdentity>();
+        const std::optional<base::FileIdentity> shown =
+            hooks.Identify ? hooks.Identify(dest.Path) : std::optional<base::FileIdentity>();
         const ConflictReply reply = hooks.AskOnConflict(index, dest.Name);
         if (reply.Answer == ConflictAnswer::Cancel)
             return Settled::Cancel;
@@ -135,9 +135,9 @@ Confirmation ConfirmationText(const QString& verb, const std::vector<imagelist::
     if (marked == 1)
         named =
             int(std::find_if(images.begin(), images.end(), [](const auto& e) { return e.Selected; }) - images.begin());
-    return {QStringLiteral("Soll die Datei\n  %1\n%2 werden?")
-                .arg(imagelist::ShownName(images[size_t(named)].FullPath()), verb),
-            named};
+    return {
+        QStringLiteral("Soll die Datei\n  %1\n%2 werden?").arg(base::ShownName(images[size_t(named)].FullPath()), verb),
+        named};
 }
 
 RemoveResult RemoveMarked(std::vector<imagelist::ImageEntry> images, int currentIndex,

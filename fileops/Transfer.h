@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 #include "imagelist/ImageEntry.h"
 
 #include <QString>
@@ -39,11 +39,11 @@ struct TransferHooks {
     std::function<bool(const QString& a, const QString& b)> SameFile;
     // Optional. Which file stands at `path` (a link itself, not what it leads to), read
     // when the user is asked about it: an overwrite replaces that file and no other.
-    std::function<std::optional<imagelist::FileIdentity>(const QString& path)> Identify;
+    std::function<std::optional<base::FileIdentity>(const QString& path)> Identify;
     // Asked for the marked entry `index` whose `name` exists in the target folder.
     std::function<ConflictReply(int index, const QString& name)> AskOnConflict;
     // Each puts the file at `to`, taking the place of another file only as `rule` allows.
-    std::function<Arrival(const QString&from, const QString&to, const imagelist::NameRule&rule)> Copy, Move;
+    std::function<Arrival(const QString&from, const QString&to, const base::NameRule&rule)> Copy, Move;
     // Optional. Asked before each marked file and after a copy or move that failed: once it
     // is true the run ends, and a file that failed because of it counts nowhere.
     std::function<bool()> Cancelled;

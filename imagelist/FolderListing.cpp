@@ -1,6 +1,6 @@
 #include "imagelist/FolderListing.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -47,7 +47,7 @@ bool IsJpegName(const QString& name)
 std::vector<FolderEntry> ListFolderOnDisk(const QString& path, bool)
 {
     std::vector<FolderEntry> entries;
-    QByteArray folder = NameToDisk(path);
+    QByteArray folder = base::NameToDisk(path);
     DIR* dir = opendir(folder.constData());
     if (!dir)
         return entries;
@@ -79,7 +79,7 @@ std::vector<FolderEntry> ListFolderOnDisk(const QString& path, bool)
         default:
             break;
         }
-        entries.push_back({NameFromDisk(name), kind});
+        entries.push_back({base::NameFromDisk(name), kind});
     }
     closedir(dir);
     return entries;

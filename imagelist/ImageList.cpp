@@ -1,8 +1,8 @@
 #include "imagelist/ImageList.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 #include "imagelist/FolderListing.h"
-#include "imagelist/Paths.h"
 
 #include <utility>
 
@@ -52,7 +52,7 @@ void SortByName(std::vector<ImageEntry>& entries)
     std::vector<QByteArray> keys(n);
     for (int i = 0; i < n; ++i) {
         order[i] = i;
-        keys[i] = NameToDisk(AsciiUpper(entries[i].Name));
+        keys[i] = base::NameToDisk(base::AsciiUpper(entries[i].Name));
     }
     Sort(order, keys, 0, n - 1);
     std::vector<ImageEntry> sorted;
@@ -77,34 +77,34 @@ std::vector<ImageEntry> ListJpegFiles(const QString& folder)
 Location ResolveLocation(const QString& path)
 {
     Location location;
-    const DiskStat stat = StatOnDisk(path);
+    const base::DiskStat stat = base::StatOnDisk(path);
     if (path.isEmpty()) {
-        location.Folder = WorkingFolder();
-        if (IsFileOnDisk(location.Folder + QStringLiteral("DEFAULT.IL")))
+        location.Folder = base::WorkingFolder();
+        if (base::IsFileOnDisk(location.Folder + QStringLiteral("DEFAULT.IL")))
             location.Wanted = QStringLiteral("DEFAULT.IL");
-    } else if (stat.Kind == DiskKind::None) {
-        location.Folder = WorkingFolder();
-    } else if (stat.Kind == DiskKind::Folder) {
+    } else if (stat.Kind == base::DiskKind::None) {
+        location.Folder = base::WorkingFolder();
+    } else if (stat.Kind == base::DiskKind::Folder) {
         // Absolute, so the entries stay valid when the working folder changes later.
-        location.Folder = WithTrailingSeparator(AbsolutePathOnDisk(path));
+        location.Folder = base::WithTrailingSeparator(base::AbsolutePathOnDisk(path));
     } else {
-        const SplitPath split = SplitFolderAndName(AbsolutePathOnDisk(path));
+        const base::SplitPath split = base::SplitFolderAndName(base::AbsolutePathOnDisk(path));
         location.Folder = split.Folder;
-        location.Wanted = AsciiUpper(split.Name);
+        location.Wanted = base::AsciiUpper(split.Name);
     }
     // Anything but a folder named like a list is opened as one: a pipe or device under such a
     // name is refused by the reader (which opens regular files only, without blocking) and
     // so replaces nothing, as any list that cannot be read.
-    const bool listCandidate = path.isEmpty() || stat.Kind != DiskKind::Folder;
+    const bool listCandidate = path.isEmpty() || stat.Kind != base::DiskKind::Folder;
     if (listCandidate && location.Wanted.size() > 3 && location.Wanted.endsWith(QStringLiteral(".IL"))) {
         location.ListFileName = location.Wanted;
         // The list file's own name as it is on disk, not upper-cased, for case-sensitive file systems.
         if (!path.isEmpty())
-            location.ListFileName = SplitFolderAndName(AbsolutePathOnDisk(path)).Name;
-    } else if (stat.Kind == DiskKind::File) {
+            location.ListFileName = base::SplitFolderAndName(base::AbsolutePathOnDisk(path)).Name;
+    } else if (stat.Kind == base::DiskKind::File) {
         for (const QLatin1String ending : {QLatin1String(".JPEG"), QLatin1String(".JPE"), QLatin1String(".JFIF")}) {
             if (location.Wanted.size() > ending.size() && location.Wanted.endsWith(ending))
-                location.OpenedOtherJpeg = SplitFolderAndName(AbsolutePathOnDisk(path)).Name;
+                location.OpenedOtherJpeg = base::SplitFolderAndName(base::AbsolutePathOnDisk(path)).Name;
         }
     }
     return location;
@@ -127,7 +127,7 @@ int IndexOfWanted(const std::vector<ImageEntry>& images, const QString& wanted)
     if (wanted.isEmpty())
         return index;
     for (int i = 0; i < std::ssize(images); ++i) {
-        if (AsciiUpper(images[i].Name) == wanted)
+        if (base::AsciiUpper(images[i].Name) == wanted)
             index = i;  // a name can occur twice only in theory; the last one wins
     }
     return index;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Text.h"
 #include "imagelist/ImageEntry.h"
-#include "imagelist/Text.h"
 
 #include <QString>
 

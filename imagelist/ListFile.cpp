@@ -1,8 +1,8 @@
 #include "imagelist/ListFile.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
+#include "base/Text.h"
 #include "imagelist/FolderListing.h"
-#include "imagelist/Text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -26,24 +26,24 @@ constexpr char EndOfFile = 26;              // Ctrl+Z
 
 [[nodiscard]] bool IsExistingFile(const QString& path)
 {
-    return IsFileOnDisk(path);
+    return base::IsFileOnDisk(path);
 }
 
 }  // namespace
 
-std::optional<QString> ResolveListLine(const QString& line, const QString& base, PathStyle style,
+std::optional<QString> ResolveListLine(const QString& line, const QString& base, base::PathStyle style,
                                        const std::function<bool(const QString&)>& isFile)
 {
     QString path = line;
     if (const qsizetype comment = path.indexOf(u"\t#"); comment >= 0)
         path.truncate(comment);
 
-    path = TrimControls(path);
+    path = base::TrimControls(path);
 
     if (path.size() < MinimumLineLength || !EndsWithJpg(path))
         return std::nullopt;  // ".jpeg" included: only ".jpg" names an image here
-    if (!IsAbsoluteListLine(path, style))
-        path = JoinRelativeListLine(path, base, style);
+    if (!base::IsAbsoluteListLine(path, style))
+        path = base::JoinRelativeListLine(path, base, style);
     if (!isFile(path))
         return std::nullopt;
     return path;
@@ -75,9 +75,9 @@ bool ForEachListLine(QIODevice& device, const std::function<bool(const ListLine&
         if (firstLine && bytes.startsWith("\xEF\xBB\xBF"))
             bytes = bytes.sliced(3);  // a UTF-8 byte-order mark at the very start
         ListLine read;
-        read.Text = NameFromDisk(bytes);
+        read.Text = base::NameFromDisk(bytes);
         // Bytes that are no UTF-8 may be a list from an older system, written in Windows-1252.
-        read.Legacy = DecodeText(bytes, InitialBom::Keep);
+        read.Legacy = base::DecodeText(bytes, base::InitialBom::Keep);
         if (read.Text.size() > MaxListLineLength)
             read.Text.clear();
         if (read.Legacy.size() > MaxListLineLength || read.Legacy == read.Text)
@@ -186,7 +186,7 @@ bool FewEnoughPathLines(QIODevice& device, const ListLimits& limits)
 
 }  // namespace
 
-std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, PathStyle style,
+std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base, base::PathStyle style,
                                                        const std::function<bool(const QString&)>& isFile,
                                                        const ListLimits& limits)
 {
@@ -216,7 +216,7 @@ std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const 
             if (!resolved && !line.Legacy.isEmpty())
                 resolved = ResolveListLine(line.Legacy, base, style, isFile);
             if (resolved) {
-                SplitPath split = SplitFolderAndName(*resolved, style);
+                base::SplitPath split = base::SplitFolderAndName(*resolved, style);
                 // Lists come grouped by folder as a rule: the folder before needs no look-up.
                 if (split.Folder != lastFolder) {
                     auto folder = folders.constFind(split.Folder);
@@ -237,25 +237,25 @@ std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const 
     return entries;
 }
 
-std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, PathStyle style,
+std::optional<std::vector<ImageEntry>> ReadListFile(const QString& path, base::PathStyle style,
                                                     const std::function<bool(const QString&)>& isFile)
 {
     QFile file;
-    if (!OpenRegularFile(path, file))
+    if (!base::OpenRegularFile(path, file))
         return std::nullopt;
-    return ReadListEntries(file, SplitFolderAndName(path, style).Folder, style, isFile ? isFile : IsExistingFile);
+    return ReadListEntries(file, base::SplitFolderAndName(path, style).Folder, style, isFile ? isFile : IsExistingFile);
 }
 
 namespace {
 
 // The path a line reads back as, or nothing when the reader rejects it.
-[[nodiscard]] std::optional<QString> ReadBack(const QString& line, const QString& base, PathStyle style)
+[[nodiscard]] std::optional<QString> ReadBack(const QString& line, const QString& base, base::PathStyle style)
 {
     // A line break splits the line, Ctrl+Z ends the whole file: never the same path.
     if (line.contains(u'\n') || line.contains(u'\x1a'))
         return QString();
     // Read as the first line of a file, where a byte-order mark would be dropped as well.
-    const QStringList read = DecodeListLines(NameToDisk(line) + "\r\n");
+    const QStringList read = DecodeListLines(base::NameToDisk(line) + "\r\n");
     if (read.size() != 1)
         return QString();
     return ResolveListLine(read.first(), base, style, [](const QString&) { return true; });
@@ -268,15 +268,16 @@ namespace {
 // ListFileLines, given up (nullopt) once `cancelled` says so: each line costs a read-back, and
 // a list of many thousand entries takes seconds on a slow machine.
 std::optional<QStringList> LinesUnlessCancelled(const std::vector<ImageEntry>& images, const QString& listPath,
-                                                PathStyle style, int* leftOut, const std::function<bool()>& cancelled)
+                                                base::PathStyle style, int* leftOut,
+                                                const std::function<bool()>& cancelled)
 {
     // The list file's folder with its separator; relative lines are written only when every
     // marked image lies in it or below it, because the reader knows no "..".
-    const QString listFolder = SplitFolderAndName(listPath, style).Folder;
+    const QString listFolder = base::SplitFolderAndName(listPath, style).Folder;
     const qsizetype k = listFolder.size();
     bool relative = true;
     for (const ImageEntry& entry : images) {
-        if (entry.Selected && !SameFolderText(entry.Folder.left(k), listFolder, style)) {
+        if (entry.Selected && !base::SameFolderText(entry.Folder.left(k), listFolder, style)) {
             relative = false;
             break;
         }
@@ -284,7 +285,7 @@ std::optional<QStringList> LinesUnlessCancelled(const std::vector<ImageEntry>& i
 
     QStringList lines;
     int dropped = 0;
-    const QString here = QStringLiteral(".") + Separator(style);
+    const QString here = QStringLiteral(".") + base::Separator(style);
     for (const ImageEntry& entry : images) {
         if (!entry.Selected)
             continue;
@@ -298,7 +299,7 @@ std::optional<QStringList> LinesUnlessCancelled(const std::vector<ImageEntry>& i
         const bool rejectedAnyway = !back && !IsJpegName(entry.Name);
         // The reader finds the file as the style's file system does: Windows ignores case.
         const auto names = [&](const std::optional<QString>& read) {
-            return read && SameFolderText(*read, path, style);
+            return read && base::SameFolderText(*read, path, style);
         };
         if (rejectedAnyway || names(back)) {
             lines.append(line);
@@ -316,16 +317,17 @@ std::optional<QStringList> LinesUnlessCancelled(const std::vector<ImageEntry>& i
 
 }  // namespace
 
-QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, PathStyle style, int* leftOut)
+QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath, base::PathStyle style,
+                          int* leftOut)
 {
     return *LinesUnlessCancelled(images, listPath, style, leftOut, {});
 }
 
-ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, PathStyle style,
-                              const DiskSteps& steps)
+ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images, base::PathStyle style,
+                              const base::DiskSteps& steps)
 {
     ListWriteResult result;
-    DiskSteps watched = steps;
+    base::DiskSteps watched = steps;
     if (steps.Cancelled)
         watched.Cancelled = [&result, cancelled = steps.Cancelled] { return result.Cancelled = cancelled(); };
     const std::optional<QStringList> lines =
@@ -334,12 +336,12 @@ ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEn
         return result;
     QByteArray bytes;
     for (const QString& line : *lines) {
-        bytes.append(NameToDisk(line));  // the name's bytes as the disk has them
+        bytes.append(base::NameToDisk(line));  // the name's bytes as the disk has them
         bytes.append("\r\n");
     }
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    result.Written = WriteDurably(source, listPath, watched);
+    result.Written = base::WriteDurably(source, listPath, watched);
     return result;
 }
 

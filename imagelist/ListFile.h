@@ -1,8 +1,8 @@
 #pragma once
 
-#include "imagelist/DurableFile.h"
+#include "base/DurableFile.h"
+#include "base/Paths.h"
 #include "imagelist/ImageEntry.h"
-#include "imagelist/Paths.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +25,7 @@ namespace imagelist {
 // at least 5 characters long, and must name a file for which `isFile` holds.
 // Windows: "..\\IMG_0002.jpg" in "C:\\Listen\\Urlaub\\" -> "C:\\Listen\\IMG_0002.jpg".
 // nullopt when the line is rejected.
-[[nodiscard]] std::optional<QString> ResolveListLine(const QString& line, const QString& base, PathStyle style,
+[[nodiscard]] std::optional<QString> ResolveListLine(const QString& line, const QString& base, base::PathStyle style,
                                                      const std::function<bool(const QString&)>& isFile);
 
 // No path is longer than this many characters; a longer line names no image and is skipped
@@ -35,7 +35,7 @@ inline constexpr qsizetype MaxListLineLength = 32 * 1024;
 // One line of a list file, its path part: blanks at either end and a remark after TAB "#"
 // are gone.
 struct ListLine {
-    QString Text;    // the line's bytes as a name (NameFromDisk): exactly the file they name
+    QString Text;    // the line's bytes as a name (base::NameFromDisk): exactly the file they name
     QString Legacy;  // when the bytes are no UTF-8: their Windows-1252 reading; else empty
 };
 
@@ -70,11 +70,12 @@ struct ListLimits {
 // UTF-8, as Windows-1252. Lines that name no existing ".jpg" file are dropped. nullopt when
 // the file cannot be opened (or is no regular file) or read, or is longer than the limits.
 [[nodiscard]] std::optional<std::vector<ImageEntry>>
-ReadListFile(const QString& path, PathStyle style = HostStyle, const std::function<bool(const QString&)>& isFile = {});
+ReadListFile(const QString& path, base::PathStyle style = base::HostStyle,
+             const std::function<bool(const QString&)>& isFile = {});
 
 // ReadListFile on a list already open in `device`, whose folder is `base`.
 [[nodiscard]] std::optional<std::vector<ImageEntry>> ReadListEntries(QIODevice& device, const QString& base,
-                                                                     PathStyle style,
+                                                                     base::PathStyle style,
                                                                      const std::function<bool(const QString&)>& isFile,
                                                                      const ListLimits& limits = {});
 
@@ -85,11 +86,11 @@ ReadListFile(const QString& path, PathStyle style = HostStyle, const std::functi
 // blanks gets "./" in front (" a.jpg" -> "./ a.jpg"), and an entry whose path no line can
 // hold (a line break, Ctrl+Z or TAB "#" in it) is left out and counted in `leftOut`.
 [[nodiscard]] QStringList ListFileLines(const std::vector<ImageEntry>& images, const QString& listPath,
-                                        PathStyle style = HostStyle, int* leftOut = nullptr);
+                                        base::PathStyle style = base::HostStyle, int* leftOut = nullptr);
 
 struct ListWriteResult {
     bool Written = false;    // the file is complete and on the disk
-    bool Cancelled = false;  // given up through DiskSteps::Cancelled: the old file is as it was
+    bool Cancelled = false;  // given up through base::DiskSteps::Cancelled: the old file is as it was
     int LeftOut = 0;         // marked entries no line could name
     explicit operator bool() const { return Written; }
 };
@@ -100,6 +101,7 @@ struct ListWriteResult {
 // untouched; a replaced file's permissions stay. `steps.Cancelled` is asked before every
 // line and every MiB written, so a cancelled save ends within one of them.
 [[nodiscard]] ListWriteResult WriteListFile(const QString& listPath, const std::vector<ImageEntry>& images,
-                                            PathStyle style = HostStyle, const DiskSteps& steps = RealDiskSteps());
+                                            base::PathStyle style = base::HostStyle,
+                                            const base::DiskSteps& steps = base::RealDiskSteps());
 
 }  // namespace imagelist

@@ -1,6 +1,6 @@
 #include "overview/List.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
 #include "viewer/ImageHost.h"
@@ -57,11 +57,11 @@ public:
         estimates.reserve(images.size());
         qreal top = 0;
         for (std::size_t i = 0; i < images.size(); ++i) {
-            if (const std::optional<qreal> estimate = Estimate(imagelist::ShownName(images[i].Name))) {
+            if (const std::optional<qreal> estimate = Estimate(base::ShownName(images[i].Name))) {
                 estimates.emplace_back(*estimate, i);
                 top = std::max(top, *estimate);
             } else {
-                widest = std::max(widest, Exact.horizontalAdvance(imagelist::ShownName(images[i].Name)));
+                widest = std::max(widest, Exact.horizontalAdvance(base::ShownName(images[i].Name)));
             }
         }
         std::erase_if(estimates, [top](const auto& estimate) { return estimate.first < top - Tolerance; });
@@ -71,7 +71,7 @@ public:
             estimates.resize(MeasuredCandidates);
         }
         for (const auto& [estimate, i] : estimates)
-            widest = std::max(widest, Exact.horizontalAdvance(imagelist::ShownName(images[i].Name)));
+            widest = std::max(widest, Exact.horizontalAdvance(base::ShownName(images[i].Name)));
         return widest;
     }
 
@@ -144,7 +144,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
         return {};
-    return imagelist::ShownName(Host->ImageList().At(index.row()).FullPath());
+    return base::ShownName(Host->ImageList().At(index.row()).FullPath());
 }
 
 void TListModel::Reset()
@@ -319,11 +319,11 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
     if (entry.Selected)
         drawAt(at(MarkLeft), QStringLiteral("•"));
     if (Host->ShowsFullPath()) {
-        drawAt(at(TextLeft), imagelist::ShownName(entry.FullPath()));
+        drawAt(at(TextLeft), base::ShownName(entry.FullPath()));
     } else {
-        drawAt(at(TextLeft), imagelist::ShownName(entry.Name));
+        drawAt(at(TextLeft), base::ShownName(entry.Name));
         painter->setPen(selected ? palette.color(QPalette::Light) : palette.color(QPalette::Disabled, QPalette::Text));
-        drawAt(PathColumn, imagelist::ShownName(entry.FullPath()));
+        drawAt(PathColumn, base::ShownName(entry.FullPath()));
     }
     painter->restore();
 }

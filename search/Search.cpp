@@ -1,8 +1,8 @@
 #include "search/Search.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 #include "imagelist/ImageList.h"
-#include "imagelist/Paths.h"
 #include "search/Walk.h"
 #include "viewer/ImageHost.h"
 #include "widgets/CaptionWidth.h"
@@ -42,7 +42,7 @@ TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
       Host(host)
 {
     setWindowTitle(QStringLiteral("Bilder suchen"));
-    PickedFolder = std::make_unique<viewer::THandBack<std::optional<QString>>>(this);
+    PickedFolder = std::make_unique<base::THandBack<std::optional<QString>>>(this);
     // The event loop ends for good: a running search must not hold the program.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TSearchForm::EndSearchNow);
 }
@@ -214,13 +214,13 @@ void TSearchForm::FormShow()
 void TSearchForm::SetPathField(const QString& folder)
 {
     PathBehindField = folder;
-    EPath->setText(imagelist::ShownName(folder));
+    EPath->setText(base::ShownName(folder));
 }
 
 QString TSearchForm::PathFieldFolder() const
 {
     // Left as shown, the field means the folder with the bytes behind its "\xE9"s.
-    return EPath->text() == imagelist::ShownName(PathBehindField) ? PathBehindField : EPath->text();
+    return EPath->text() == base::ShownName(PathBehindField) ? PathBehindField : EPath->text();
 }
 
 void TSearchForm::keyPressEvent(QKeyEvent* e)
@@ -265,7 +265,7 @@ void TSearchForm::BSearchClick()
     if (ListFolder)
         thread->ListFolder = ListFolder;
     thread->StartFolder = PathFieldFolder();
-    thread->NamePattern = imagelist::AsciiUpper(EName->text());
+    thread->NamePattern = base::AsciiUpper(EName->text());
     thread->AtStart = CPFirst->isChecked();
     thread->IncludeSubfolders = CSubFolders->isChecked();
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -303,8 +303,8 @@ void TSearchForm::FillEntries(std::vector<imagelist::ImageEntry>& entries) const
     entries.reserve(FileList->count());
     for (int i = 0; i < FileList->count(); ++i) {
         const QVariant path = FileList->item(i)->data(Qt::UserRole);
-        const imagelist::SplitPath parts =
-            imagelist::SplitFolderAndName(path.isValid() ? path.toString() : FileList->item(i)->text());
+        const base::SplitPath parts =
+            base::SplitFolderAndName(path.isValid() ? path.toString() : FileList->item(i)->text());
         entries.push_back({parts.Folder, parts.Name, false});
     }
 }
@@ -337,14 +337,14 @@ void TSearchForm::TakePickedFolder(const std::optional<QString>& folder)
 
 void TSearchForm::ShowSearchFolder(const QString& folder)
 {
-    Info->setText(imagelist::ShownName(folder));
+    Info->setText(base::ShownName(folder));
 }
 
 void TSearchForm::AddSearchResults(const QStringList& rows)
 {
     // Each row shows its path readably and keeps the path itself for the list it becomes.
     for (const QString& row : rows) {
-        auto* item = new QListWidgetItem(imagelist::ShownName(row));
+        auto* item = new QListWidgetItem(base::ShownName(row));
         item->setData(Qt::UserRole, row);
         FileList->addItem(item);
     }

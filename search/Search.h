@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/HandBack.h"
 #include "imagelist/ImageEntry.h"
 #include "search/SThread.h"
-#include "viewer/HandBack.h"
 #include "widgets/BuiltOnShow.h"
 
 #include <QDialog>
@@ -51,7 +51,7 @@ public:
     QListWidget* FileList = nullptr;
     QFileDialog* SetFolderDlg = nullptr;  // made at the first BBrowseClick, then kept
     // The folder picked there, by its own name (a name Qt shows with U+FFFD lists its folder).
-    std::unique_ptr<viewer::THandBack<std::optional<QString>>> PickedFolder;
+    std::unique_ptr<base::THandBack<std::optional<QString>>> PickedFolder;
 
     // How much larger than designed the window is drawn, so that its captions fit the font it
     // takes over from the main window; 1 for the 11-px font it was laid out for. Set once.

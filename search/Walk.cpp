@@ -1,6 +1,6 @@
 #include "search/Walk.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 namespace search {
 
@@ -23,23 +23,23 @@ bool EqualsAt(const QString& name, qsizetype from, const QString& upperPattern)
 }
 
 // Roots are as long as "/" or, on Windows, as "C:" (the walk) or "C:\" (the window).
-qsizetype RootLength(imagelist::PathStyle style, bool walk)
+qsizetype RootLength(base::PathStyle style, bool walk)
 {
-    if (style == imagelist::PathStyle::Posix)
+    if (style == base::PathStyle::Posix)
         return 1;
     return walk ? 2 : 3;
 }
 
-QString DropTrailingSeparator(const QString& text, qsizetype rootLength, imagelist::PathStyle style)
+QString DropTrailingSeparator(const QString& text, qsizetype rootLength, base::PathStyle style)
 {
-    if (text.size() > rootLength && text.endsWith(imagelist::Separator(style)))
+    if (text.size() > rootLength && text.endsWith(base::Separator(style)))
         return text.chopped(1);
     return text;
 }
 
 class Walker {
 public:
-    Walker(const WalkParams& params, const WalkHooks& hooks, imagelist::PathStyle style)
+    Walker(const WalkParams& params, const WalkHooks& hooks, base::PathStyle style)
         : Params(params), Hooks(hooks), Style(style)
     {
     }
@@ -85,14 +85,14 @@ public:
 
     const WalkParams& Params;
     const WalkHooks& Hooks;
-    imagelist::PathStyle Style;
+    base::PathStyle Style;
     WalkResult Result;
     bool Stopped = false;
 };
 
 }  // namespace
 
-WalkResult Walk(const WalkParams& params, const WalkHooks& hooks, imagelist::PathStyle style)
+WalkResult Walk(const WalkParams& params, const WalkHooks& hooks, base::PathStyle style)
 {
     Walker walker(params, hooks, style);
     const QString start = WalkStartFolder(params.StartFolder, style);
@@ -114,26 +114,26 @@ bool NameMatches(const QString& name, const QString& upperPattern, bool atStart)
     return false;
 }
 
-QString WalkStartFolder(const QString& text, imagelist::PathStyle style)
+QString WalkStartFolder(const QString& text, base::PathStyle style)
 {
     return DropTrailingSeparator(text, RootLength(style, true), style);
 }
 
-QString FolderForDisplay(const QString& folder, imagelist::PathStyle style)
+QString FolderForDisplay(const QString& folder, base::PathStyle style)
 {
     return DropTrailingSeparator(folder, RootLength(style, false), style);
 }
 
-QString JoinPath(const QString& folder, const QString& name, imagelist::PathStyle style)
+QString JoinPath(const QString& folder, const QString& name, base::PathStyle style)
 {
-    if (folder.endsWith(imagelist::Separator(style)))
+    if (folder.endsWith(base::Separator(style)))
         return folder + name;
-    return folder + imagelist::Separator(style) + name;
+    return folder + base::Separator(style) + name;
 }
 
 bool FolderExistsOnDisk(const QString& path)
 {
-    return imagelist::IsFolderOnDisk(path);
+    return base::IsFolderOnDisk(path);
 }
 
 }  // namespace search

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Paths.h"
 #include "imagelist/FolderListing.h"
-#include "imagelist/Paths.h"
 
 #include <QString>
 
@@ -49,7 +49,7 @@ struct WalkResult {
 // Walks the tree below params.StartFolder: in each folder first its own matching JPEG
 // files, then each subfolder in turn with everything below it.
 [[nodiscard]] WalkResult Walk(const WalkParams& params, const WalkHooks& hooks,
-                              imagelist::PathStyle style = imagelist::HostStyle);
+                              base::PathStyle style = base::HostStyle);
 
 // Whether the file name, upper-cased in its ASCII letters only, begins with (atStart) or
 // contains `upperPattern`. An empty pattern begins every name and is contained in none.
@@ -59,17 +59,16 @@ struct WalkResult {
 // The folder where the walk begins: one trailing separator dropped unless the text is as
 // short as a root. "/bilder/" -> "/bilder", "/" stays; Windows: "C:\\Bilder\\" ->
 // "C:\\Bilder", "C:\\" -> "C:" (joining puts the separator back).
-[[nodiscard]] QString WalkStartFolder(const QString& text, imagelist::PathStyle style = imagelist::HostStyle);
+[[nodiscard]] QString WalkStartFolder(const QString& text, base::PathStyle style = base::HostStyle);
 
 // A folder as the search window shows it: without its trailing separator unless it is a
 // root. "/bilder/" -> "/bilder", "/" stays; Windows: "C:\\Bilder\\" -> "C:\\Bilder",
 // "C:\\" stays. Texts without a trailing separator stay.
-[[nodiscard]] QString FolderForDisplay(const QString& folder, imagelist::PathStyle style = imagelist::HostStyle);
+[[nodiscard]] QString FolderForDisplay(const QString& folder, base::PathStyle style = base::HostStyle);
 
 // folder + separator + name, without doubling a separator the folder already ends in:
 // ("/", "a.jpg") -> "/a.jpg", ("C:", "a.jpg") -> "C:\\a.jpg".
-[[nodiscard]] QString JoinPath(const QString& folder, const QString& name,
-                               imagelist::PathStyle style = imagelist::HostStyle);
+[[nodiscard]] QString JoinPath(const QString& folder, const QString& name, base::PathStyle style = base::HostStyle);
 
 // The real file system behind the hooks.
 [[nodiscard]] bool FolderExistsOnDisk(const QString& path);

@@ -1,16 +1,16 @@
 #include "viewer/Main.h"
 
+#include "base/Detached.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
+#include "decoder/ScreenPicture.h"
 #include "fileops/Job.h"
 #include "fileops/JobWindow.h"
-#include "imagelist/Detached.h"
-#include "imagelist/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
-#include "imagelist/Paths.h"
 #include "viewer/PictureQueue.h"
 #include "viewer/Prefetch.h"
 #include "viewer/ScreenLayout.h"
-#include "viewer/ScreenPicture.h"
 #include "viewer/StatusText.h"
 #include "widgets/FolderPicker.h"
 #include "widgets/WindowKeys.h"
@@ -78,12 +78,12 @@ void TMainForm::BeginBeforeWindows(const QString& location, QSize screen)
     // The render makes Qt objects on its threads, and Qt takes the first thread that asks for
     // its thread data for the program's main thread: this one must ask first.
     (void)QThread::currentThread();
-    const bool started = imagelist::RunDetached([early] {
+    const bool started = base::RunDetached([early] {
         TListedLocation listed = ReadLocation(early->Location);
         if (!listed.ListUnreadable && !listed.Images.empty()) {
             const auto index = size_t(std::clamp(listed.CurrentIndex, 0, int(listed.Images.size()) - 1));
             // With the settings every run starts with.
-            early->Render.Start(listed.Images[index].FullPath(), viewer::DecodeMode::Fast, true, QImage(),
+            early->Render.Start(listed.Images[index].FullPath(), decoder::DecodeMode::Fast, true, QImage(),
                                 early->Screen);
         }
         const std::lock_guard lock(early->Guard);
@@ -121,8 +121,8 @@ TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent,
          [this] { return PictureSettingsNow(); }},
         this);
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
-    LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
-    FolderCheck = std::make_unique<viewer::THandBack<QString>>(this);
+    LocationReader = std::make_unique<base::THandBack<TListedLocation>>(this);
+    FolderCheck = std::make_unique<base::THandBack<QString>>(this);
     BuildMenu();
     FormCreate(location);
 }
@@ -155,7 +155,7 @@ void TMainForm::FormCreate(const QString& location)
     // it is shown.
     // The folder or list is read on a worker: the window comes at once even when listing a
     // share takes seconds, and shows the list when it arrives.
-    TargetFolder = imagelist::WorkingFolder();
+    TargetFolder = base::WorkingFolder();
     QElapsedTimer waited;
     waited.start();
     std::optional<TListedLocation> listed = TakeEarlyStart(location, WaitForListMs);
@@ -222,7 +222,7 @@ void TMainForm::EnsureBackBuffer()
 {
     if (BackBuffer.size() == QSize(ScreenWidth, ScreenHeight))
         return;
-    BackBuffer = viewer::NewScreenBuffer({ScreenWidth, ScreenHeight});
+    BackBuffer = decoder::NewScreenBuffer({ScreenWidth, ScreenHeight});
     BackBuffer.fill(Qt::black);
 }
 
@@ -416,11 +416,11 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
     ListPending = true;
     // The job only carries the read's name and end to a progress window.
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
-    job->StartFile(imagelist::SplitFolderAndName(path).Name);
+    job->StartFile(base::SplitFolderAndName(path).Name);
     std::optional<TListedLocation> listed = LocationReader->Run(
         [path, workingFolder, job] {
             if (workingFolder)
-                imagelist::ChangeWorkingFolder(*workingFolder);
+                base::ChangeWorkingFolder(*workingFolder);
             TListedLocation read = ReadLocation(path);
             job->Finish();
             return read;
@@ -439,7 +439,7 @@ std::optional<TListedLocation> TMainForm::StartReadingLocation(const QString& pa
             return;
         (void)fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {}, {}, delayMs);
         if (job->Cancelled() && ListPending) {
-            LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+            LocationReader = std::make_unique<base::THandBack<TListedLocation>>(this);
             ListPending = false;
             RequestRepaint();
         }
@@ -455,18 +455,18 @@ void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& 
     const auto ambiguous = std::make_shared<std::atomic<bool>>(false);
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
     fileops::StartDetached(job, [listed, ambiguous, path, workingFolder, namesFromQt](fileops::FileJob& j) {
-        j.StartFile(imagelist::SplitFolderAndName(path).Name);
+        j.StartFile(base::SplitFolderAndName(path).Name);
         // A pick Qt cannot tell from a look-alike name opens nothing rather than the wrong one.
-        const std::optional<QString> location = namesFromQt ? imagelist::PathFromQt(path) : path;
+        const std::optional<QString> location = namesFromQt ? base::PathFromQt(path) : path;
         if (!location) {
             *ambiguous = true;
             return;
         }
         const std::optional<QString> working =
-            namesFromQt && workingFolder ? imagelist::PathFromQt(*workingFolder) : workingFolder;
+            namesFromQt && workingFolder ? base::PathFromQt(*workingFolder) : workingFolder;
         if (working)
-            imagelist::ChangeWorkingFolder(*working);
-        *listed = ReadLocation(namesFromQt ? imagelist::ToHostPath(*location) : *location);
+            base::ChangeWorkingFolder(*working);
+        *listed = ReadLocation(namesFromQt ? base::ToHostPath(*location) : *location);
     });
     const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Lesen"), {});
     if (end == fileops::JobEnd::Abandoned || job->Cancelled())
@@ -479,7 +479,7 @@ void TMainForm::ShowLocation(const QString& path, const std::optional<QString>& 
     if (!*listed)
         return;
     // A read of the start location still on its way must not replace this one later.
-    LocationReader = std::make_unique<viewer::THandBack<TListedLocation>>(this);
+    LocationReader = std::make_unique<base::THandBack<TListedLocation>>(this);
     ListArrived(std::move(**listed));
 }
 
@@ -541,9 +541,9 @@ bool TMainForm::PictureWaiting() const
     return Pictures->Waiting();
 }
 
-viewer::DecodeMode TMainForm::DecodeModeNow() const
+decoder::DecodeMode TMainForm::DecodeModeNow() const
 {
-    return HighQuality ? viewer::DecodeMode::Quality : viewer::DecodeMode::Fast;
+    return HighQuality ? decoder::DecodeMode::Quality : decoder::DecodeMode::Fast;
 }
 
 viewer::PictureSettings TMainForm::PictureSettingsNow() const
@@ -623,7 +623,7 @@ void TMainForm::DrawPicture(const QString& path)
 void TMainForm::DrawLogo()
 {
     EnsureBackBuffer();
-    viewer::DrawLogo(BackBuffer, Logo, {LogoLeft, LogoTop});
+    decoder::DrawLogo(BackBuffer, Logo, {LogoLeft, LogoTop});
     SizeText.clear();
 }
 
@@ -682,7 +682,7 @@ void TMainForm::paintEvent(QPaintEvent*)
         // the fall-back never reaches the screen.
         const QPaintDevice* device = backingStore() ? backingStore()->paintDevice() : nullptr;
         if (!device || device->devType() != QInternal::Image
-            || !viewer::PrefaultPicture(*static_cast<const QImage*>(device)))
+            || !decoder::PrefaultPicture(*static_cast<const QImage*>(device)))
             QPainter(this).fillRect(rect(), Qt::black);
         TakeFirstPicture();
     }
@@ -814,7 +814,7 @@ void TMainForm::dropEvent(QDropEvent* e)
 {
     const QList<QUrl> urls = e->mimeData()->urls();
     // Only the first dropped item counts.
-    FormDropFiles(urls.isEmpty() ? QString() : imagelist::PathFromUrl(urls.first()));
+    FormDropFiles(urls.isEmpty() ? QString() : base::PathFromUrl(urls.first()));
     e->acceptProposedAction();
 }
 
@@ -903,8 +903,8 @@ void TMainForm::MReOpenClick()
     OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
     if (!List.IsEmpty()) {
         const imagelist::ImageEntry& entry = List.At(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
-        OpenDialog->setDirectory(imagelist::PathForQt(entry.Folder));
-        OpenDialog->selectFile(imagelist::PathForQt(entry.FullPath()));
+        OpenDialog->setDirectory(base::PathForQt(entry.Folder));
+        OpenDialog->selectFile(base::PathForQt(entry.FullPath()));
     } else {
         OpenDialog->setDirectory(QDir::currentPath());
         OpenDialog->selectFile(QString());
@@ -963,7 +963,7 @@ void TMainForm::MSelSaveClick()
     }
     if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
         && !List.At(List.CurrentIndex()).Folder.isEmpty())
-        SaveListDlg->setDirectory(imagelist::PathForQt(List.At(List.CurrentIndex()).Folder));
+        SaveListDlg->setDirectory(base::PathForQt(List.At(List.CurrentIndex()).Folder));
     // A path chosen earlier in this run decides the folder the dialog opens in.
     if (!SavedListPath.isEmpty())
         SaveListDlg->selectFile(SavedListPath);
@@ -977,10 +977,10 @@ void TMainForm::MSelSaveClick()
     const auto job = std::make_shared<fileops::FileJob>(1, 0);
     fileops::StartDetached(job, [written, chosen = SavedListPath, images = List.Entries()](fileops::FileJob& j) {
         // Abbrechen stops the writer between lines, long before the window would give up on it.
-        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        base::DiskSteps steps = base::RealDiskSteps();
         steps.Cancelled = [&j] { return j.Cancelled(); };
-        if (const std::optional<QString> listPath = imagelist::PathFromQt(chosen))
-            *written = fileops::SaveListJob(j, imagelist::ToHostPath(*listPath), images, steps);
+        if (const std::optional<QString> listPath = base::PathFromQt(chosen))
+            *written = fileops::SaveListJob(j, base::ToHostPath(*listPath), images, steps);
     });
     const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {});
     // A save the user called off is no failure: the old file is as it was. Only a writer that

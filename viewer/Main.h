@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/HandBack.h"
 #include "fileops/Prompts.h"
 #include "imagelist/ImageEntry.h"
 #include "imagelist/TImageList.h"
-#include "viewer/HandBack.h"
 #include "viewer/ImageHost.h"
 
 #include <QImage>
@@ -26,10 +26,12 @@ class QPainter;
 class QScreen;
 class QTimer;
 class TOverwriteForm;
+namespace decoder {
+enum class DecodeMode;
+}
 namespace viewer {
 class TPictureQueue;
 struct ScreenLayout;
-enum class DecodeMode;
 struct PictureSettings;
 struct ScreenRender;
 }  // namespace viewer
@@ -250,7 +252,7 @@ private:
     void BuildMenu();
     QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey, const QList<QKeySequence>& keys,
                      void (TMainForm::*onClick)());
-    [[nodiscard]] viewer::DecodeMode DecodeModeNow() const;
+    [[nodiscard]] decoder::DecodeMode DecodeModeNow() const;
     [[nodiscard]] viewer::PictureSettings PictureSettingsNow() const;
     // A picture the queue rendered in the background comes on screen.
     void TakePicture(int index, const viewer::ScreenRender& render);
@@ -270,9 +272,9 @@ private:
     // The target folder becomes `folder`, which was found to exist.
     void TargetFolderChosen(const QString& folder);
 
-    std::unique_ptr<viewer::THandBack<TListedLocation>> LocationReader;
+    std::unique_ptr<base::THandBack<TListedLocation>> LocationReader;
     // Whether a folder picked as the target exists, asked on a worker.
-    std::unique_ptr<viewer::THandBack<QString>> FolderCheck;
+    std::unique_ptr<base::THandBack<QString>> FolderCheck;
     // The answer of that check while it is still out: a copy or move started meanwhile waits
     // for it on its worker, so it goes where the user last pointed.
     struct TargetAnswer;

@@ -1,13 +1,13 @@
 #include "viewer/Main.h"
 
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 #include "fileops/FileSystem.h"
 #include "fileops/Job.h"
 #include "fileops/JobWindow.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
 #include "fileops/Transfer.h"
-#include "imagelist/DiskNames.h"
-#include "imagelist/Paths.h"
 #include "widgets/FolderPicker.h"
 #include "widgets/WindowKeys.h"
 
@@ -73,7 +73,7 @@ std::optional<QString> PickPath(QWidget* parent, const fileops::Prompts& prompts
 QString ChosenFolder(const QString& picked)
 {
     const std::optional<QString> folder = widgets::FolderOfPick(picked);
-    return folder && imagelist::IsFolderOnDisk(*folder) ? *folder : QString();
+    return folder && base::IsFolderOnDisk(*folder) ? *folder : QString();
 }
 
 fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwriteForm* dialog,
@@ -255,6 +255,6 @@ void TMainForm::MSetFolderClick()
 void TMainForm::TargetFolderChosen(const QString& folder)
 {
     TargetFolder = folder;
-    StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(imagelist::ShownName(TargetFolder));
+    StatusMessage = QStringLiteral("Zielordner auf »%1« geändert").arg(base::ShownName(TargetFolder));
     RequestRepaint();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
 #include "viewer/Prefetch.h"
 
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@ namespace viewer {
 
 // How pictures are rendered at the moment; a render for other settings is never handed over.
 struct PictureSettings {
-    DecodeMode Mode = DecodeMode::Fast;
+    decoder::DecodeMode Mode = decoder::DecodeMode::Fast;
     bool ZoomToScreen = true;
     QSize Screen;
     QImage Logo;

@@ -1,9 +1,9 @@
 #include "viewer/Prefetch.h"
 
-#include "viewer/ScreenPicture.h"
+#include "decoder/ScreenPicture.h"
 
-#include "imagelist/Detached.h"
-#include "imagelist/DiskNames.h"
+#include "base/Detached.h"
+#include "base/DiskNames.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -64,7 +64,7 @@ struct Prefetcher::Job {
     SteadyClock::time_point FinishedAt;
     Result Outcome;
     Check FileCheck = Check::Unchanged;
-    AbandonFlag Flag = std::make_shared<CancelFlag>(false);
+    AbandonFlag Flag = std::make_shared<decoder::CancelFlag>(false);
 };
 
 Prefetcher::~Prefetcher()
@@ -79,7 +79,7 @@ void Prefetcher::Abandon()
 
 Prefetcher::FileStamp Prefetcher::StampOf(const QString& path)
 {
-    return imagelist::StatOnDisk(path);
+    return base::StatOnDisk(path);
 }
 
 void Prefetcher::DropRunning()
@@ -99,7 +99,8 @@ bool Prefetcher::Finished() const
     return Running->Finished;
 }
 
-void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen)
+void Prefetcher::Start(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, const QImage& logo,
+                       QSize screen)
 {
     const Request request{path, mode, zoomToScreen, screen};
     if (Running && Pending == request)
@@ -110,16 +111,16 @@ void Prefetcher::Start(const QString& path, DecodeMode mode, bool zoomToScreen, 
     Running = std::make_shared<Job>();
     // Without a thread the render never ends, as one stuck on a dead share: the queue gives up on it.
     auto count = std::make_shared<RenderThreadCount>();
-    (void)imagelist::RunDetached([request, image = logo, job = Running, now = Now, count = std::move(count)]() mutable {
+    (void)base::RunDetached([request, image = logo, job = Running, now = Now, count = std::move(count)]() mutable {
         Result result;
         if (!*job->Flag) {
             // Taken before decoding and again after it: a file that changes meanwhile does not
             // pass for the rendered one.
             result.Stamp = StampOf(request.Path);
-            result.Render.Buffer = NewScreenBuffer(request.Screen);
+            result.Render.Buffer = decoder::NewScreenBuffer(request.Screen);
             if (!result.Render.Buffer.isNull()) {
-                result.Render.SizeText = RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen, image,
-                                                             result.Render.Buffer, job->Flag.get());
+                result.Render.SizeText = decoder::RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen,
+                                                                      image, result.Render.Buffer, job->Flag.get());
             }
             // Half drawn, or the logo in place of the picture: never handed over.
             if (*job->Flag || !(result.Stamp == StampOf(request.Path)))
@@ -149,12 +150,12 @@ void Prefetcher::TakeOver(Prefetcher& other)
     ++StartedCount;
 }
 
-bool Prefetcher::Rendered(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
+bool Prefetcher::Rendered(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen) const
 {
     return Running && Pending == Request{path, mode, zoomToScreen, screen} && Finished();
 }
 
-bool Prefetcher::Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const
+bool Prefetcher::Ready(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen) const
 {
     if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
         return false;
@@ -162,7 +163,7 @@ bool Prefetcher::Ready(const QString& path, DecodeMode mode, bool zoomToScreen, 
     return Running->Finished && Running->FileCheck == Job::Check::Unchanged;
 }
 
-void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
+void Prefetcher::Recheck(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen)
 {
     if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
         return;
@@ -176,7 +177,7 @@ void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen
             return;
         Running->FileCheck = Job::Check::Looking;
     }
-    const bool started = imagelist::RunDetached([path, job = Running, count = std::make_shared<RenderThreadCount>()] {
+    const bool started = base::RunDetached([path, job = Running, count = std::make_shared<RenderThreadCount>()] {
         FileStamp stamp;
         {
             const std::lock_guard lock(job->Guard);
@@ -194,7 +195,7 @@ void Prefetcher::Recheck(const QString& path, DecodeMode mode, bool zoomToScreen
     }
 }
 
-bool Prefetcher::AwaitReady(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen, int ms)
+bool Prefetcher::AwaitReady(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen, int ms)
 {
     if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
         return false;
@@ -219,7 +220,8 @@ bool Prefetcher::Poll()
     return !Running->Finished || Running->FileCheck == Job::Check::Looking;
 }
 
-std::optional<ScreenRender> Prefetcher::Hand(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
+std::optional<ScreenRender> Prefetcher::Hand(const QString& path, decoder::DecodeMode mode, bool zoomToScreen,
+                                             QSize screen)
 {
     if (!Ready(path, mode, zoomToScreen, screen))
         return std::nullopt;
@@ -234,7 +236,8 @@ std::optional<ScreenRender> Prefetcher::Hand(const QString& path, DecodeMode mod
     return std::move(result.Render);
 }
 
-std::optional<ScreenRender> Prefetcher::Take(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen)
+std::optional<ScreenRender> Prefetcher::Take(const QString& path, decoder::DecodeMode mode, bool zoomToScreen,
+                                             QSize screen)
 {
     if (!Running || !(Pending == Request{path, mode, zoomToScreen, screen}))
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imagelist/DiskNames.h"
-#include "viewer/JpegDecoder.h"
+#include "base/DiskNames.h"
+#include "decoder/JpegDecoder.h"
 
 #include <QImage>
 #include <QSize>
@@ -47,26 +47,26 @@ public:
 
     // Starts rendering `path` in the background, unless exactly that render runs or is done
     // already. Never waits for a render.
-    void Start(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen);
+    void Start(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, const QImage& logo, QSize screen);
 
     // Whether the render for exactly these arguments has finished and its file was found
     // unchanged since the last Recheck, so that Hand returns at once.
-    [[nodiscard]] bool Ready(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const;
+    [[nodiscard]] bool Ready(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen) const;
 
     // Has the file of the finished render for these arguments looked at again, on a worker:
     // Ready is false until it answers. A changed file drops the render, so that Start begins
     // a new one. Nothing to do for a render still running, nor for one that ended less than
     // FreshMs ago: it looks at its file when done.
-    void Recheck(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen);
+    void Recheck(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen);
 
     // The render for exactly these arguments once Ready, without touching the file: for the
     // GUI thread. A render of a file that changed while it was decoded hands over nothing.
     // AwaitReady waits at most `ms` for the render and the look at its file to end.
-    [[nodiscard]] std::optional<ScreenRender> Hand(const QString& path, DecodeMode mode, bool zoomToScreen,
+    [[nodiscard]] std::optional<ScreenRender> Hand(const QString& path, decoder::DecodeMode mode, bool zoomToScreen,
                                                    QSize screen);
-    bool AwaitReady(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen, int ms);
+    bool AwaitReady(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen, int ms);
     // Whether the render for exactly these arguments has finished, checked or not.
-    [[nodiscard]] bool Rendered(const QString& path, DecodeMode mode, bool zoomToScreen, QSize screen) const;
+    [[nodiscard]] bool Rendered(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, QSize screen) const;
 
     // True while the render for the current request still runs, or its file is being looked
     // at again.
@@ -76,7 +76,7 @@ public:
     // runs, so not for the GUI thread; nothing when it has not started yet), when the file is still the one it was when
     // the render began: same device, inode, change time, size and modification time. Hands it over: a second call gets
     // nothing.
-    [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, DecodeMode mode, bool zoomToScreen,
+    [[nodiscard]] std::optional<ScreenRender> Take(const QString& path, decoder::DecodeMode mode, bool zoomToScreen,
                                                    QSize screen);
 
     // How long the look a render took at its file when it ended counts as a fresh one, in ms.
@@ -97,7 +97,7 @@ public:
 private:
     struct Request {
         QString Path;
-        DecodeMode Mode = DecodeMode::Fast;
+        decoder::DecodeMode Mode = decoder::DecodeMode::Fast;
         bool ZoomToScreen = true;
         QSize Screen;
         friend bool operator==(const Request&, const Request&) = default;
@@ -105,7 +105,7 @@ private:
     // Which file it was and how it was: device, inode and change time as well as size and
     // modification time, so neither another file put in its place nor a rewrite in place
     // that kept size and time passes for the rendered one.
-    using FileStamp = imagelist::DiskStat;
+    using FileStamp = base::DiskStat;
     struct Result {
         ScreenRender Render;
         FileStamp Stamp;
@@ -115,7 +115,7 @@ private:
     struct Job;
     // Whether a render is still wanted, shared with the render: checked before the decode
     // begins and by the decode itself.
-    using AbandonFlag = std::shared_ptr<CancelFlag>;
+    using AbandonFlag = std::shared_ptr<decoder::CancelFlag>;
 
     static FileStamp StampOf(const QString& path);
     void DropRunning();

@@ -1,6 +1,6 @@
 #include "viewer/ScreenLayout.h"
 
-#include "viewer/ScreenPicture.h"
+#include "decoder/ScreenPicture.h"
 
 #include <cmath>
 
@@ -16,7 +16,7 @@ ScreenLayout LayoutFor(QSize logicalSize, qreal pixelRatio, int logoWidth, int l
     ScreenLayout layout;
     layout.PixelRatio = pixelRatio;
     layout.Picture = PictureSize(logicalSize, pixelRatio);
-    layout.LogoAt = LogoPosition(layout.Picture.width(), layout.Picture.height(), logoWidth);
+    layout.LogoAt = decoder::LogoPosition(layout.Picture.width(), layout.Picture.height(), logoWidth);
     layout.MessageTop = logicalSize.height() - lineHeight - 5;
     return layout;
 }

@@ -1,13 +1,8 @@
 #include "viewer/StatusText.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 namespace viewer {
-
-QString SizeText(int width, int height)
-{
-    return QStringLiteral(" (%1x%2)").arg(width).arg(height).left(SizeTextLength);
-}
 
 QString StatusLine(const imagelist::ImageEntry& entry, int currentIndex, const QString& countText, bool fullPath,
                    const QString& sizeText)
@@ -16,8 +11,8 @@ QString StatusLine(const imagelist::ImageEntry& entry, int currentIndex, const Q
     if (entry.Selected)
         prefix += QStringLiteral("\u2022 ");
     if (fullPath)
-        prefix += imagelist::ShownName(entry.Folder);
-    return prefix.left(StatusPrefixLength) + imagelist::ShownName(entry.Name) + sizeText;
+        prefix += base::ShownName(entry.Folder);
+    return prefix.left(StatusPrefixLength) + base::ShownName(entry.Name) + sizeText;
 }
 
 }  // namespace viewer

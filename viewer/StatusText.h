@@ -6,11 +6,7 @@
 
 namespace viewer {
 
-inline constexpr int SizeTextLength = 15;
 inline constexpr int StatusPrefixLength = 255;
-
-// " (1600x1200)", cut to fifteen characters.
-[[nodiscard]] QString SizeText(int width, int height);
 
 // "[7/120] • IMG_0042.JPG (1600x1200)": number, count text, bullet when marked, the folder
 // when fullPath is on, then name and size. Everything before the name is cut to 255

@@ -1,7 +1,7 @@
 #include "widgets/FolderPicker.h"
 
-#include "imagelist/DiskNames.h"
-#include "imagelist/Paths.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 #include "widgets/WindowKeys.h"
 
 #include <QFileDialog>
@@ -49,7 +49,7 @@ QFileDialog* MakeFolderPicker(QWidget* parent)
 
 std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolder)
 {
-    picker.setDirectory(imagelist::PathForQt(startFolder));
+    picker.setDirectory(base::PathForQt(startFolder));
     picker.selectFile(QStringLiteral("Dateiname ist egal"));
     if (ExecModal(picker) != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
@@ -58,10 +58,10 @@ std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolde
 
 std::optional<QString> FolderOfPick(const QString& qtPath)
 {
-    const std::optional<QString> path = imagelist::PathFromQt(qtPath);
+    const std::optional<QString> path = base::PathFromQt(qtPath);
     if (!path)
         return std::nullopt;
-    return imagelist::SplitFolderAndName(imagelist::ToHostPath(*path)).Folder;
+    return base::SplitFolderAndName(base::ToHostPath(*path)).Folder;
 }
 
 }  // namespace widgets

@@ -19,7 +19,7 @@ void TypesByNameOnly(QFileDialog& dialog);
 [[nodiscard]] QFileDialog* MakeFolderPicker(QWidget* parent);
 
 // Runs `picker` modally in `startFolder` with the placeholder name; the chosen path as Qt gives
-// it, or nothing when the user cancelled. Its names are Qt's: imagelist::PathFromQt turns them
+// it, or nothing when the user cancelled. Its names are Qt's: base::PathFromQt turns them
 // into the folder's own, which lists a folder where a name is not valid UTF-8.
 [[nodiscard]] std::optional<QString> PickQtPath(QFileDialog& picker, const QString& startFolder);
 

@@ -1,6 +1,6 @@
 #include "fileops/FileSystem.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 #include "imagelist/FolderListing.h"
 #include "imagelist/ImageList.h"
 #include "support/ByteNames.h"
@@ -88,9 +88,9 @@ struct DiskRecorder {
     int RefusedRename = EXDEV;
     std::function<void(const QString& entry)> Before;
 
-    imagelist::DiskSteps Steps()
+    base::DiskSteps Steps()
     {
-        const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+        const base::DiskSteps real = base::RealDiskSteps();
         const auto step = [this](const QString& entry) {
             Log.append(entry);
             if (Before)
@@ -100,24 +100,23 @@ struct DiskRecorder {
                     return false;
             return true;
         };
-        const auto name = [](const imagelist::DiskFolder& folder) {
+        const auto name = [](const base::DiskFolder& folder) {
             QString path = folder.Path();
             while (path.size() > 1 && path.endsWith(u'/'))
                 path.chop(1);
             return QFileInfo(path).fileName();
         };
-        imagelist::DiskSteps steps = real;
+        base::DiskSteps steps = real;
         steps.SyncData = [=](QFileDevice& file) { return step("sync-data") && real.SyncData(file); };
-        steps.Rename = [=, refused = RefusedRename](const imagelist::DiskFolder& from, const QString& fromName,
-                                                    const imagelist::DiskFolder& to, const QString& toName,
-                                                    bool replace) {
+        steps.Rename = [=, refused = RefusedRename](const base::DiskFolder& from, const QString& fromName,
+                                                    const base::DiskFolder& to, const QString& toName, bool replace) {
             return step("rename " + fromName + " > " + toName) ? real.Rename(from, fromName, to, toName, replace)
                                                                : refused;
         };
-        steps.SyncFolder = [=](const imagelist::DiskFolder& folder) {
+        steps.SyncFolder = [=](const base::DiskFolder& folder) {
             return step("sync-folder " + name(folder)) && real.SyncFolder(folder);
         };
-        steps.Remove = [=](const imagelist::DiskFolder& folder, const QString& file) {
+        steps.Remove = [=](const base::DiskFolder& folder, const QString& file) {
             return step("remove " + file) ? real.Remove(folder, file) : EACCES;
         };
         return steps;
@@ -324,8 +323,8 @@ namespace {
 QByteArrayList BytesEntries(const QByteArray& folder)
 {
     QByteArrayList names;
-    for (const imagelist::FolderEntry& entry : imagelist::ListFolderOnDisk(imagelist::NameFromDisk(folder)))
-        names.append(imagelist::NameToDisk(entry.Name));
+    for (const imagelist::FolderEntry& entry : imagelist::ListFolderOnDisk(base::NameFromDisk(folder)))
+        names.append(base::NameToDisk(entry.Name));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -345,12 +344,12 @@ TEST(FileCommands, EachLookAlikeNameCopiesAndDeletesItsOwnFileIntoItsOwnFolder)
     ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
     ASSERT_EQ(::mkdir(lookAlike.constData(), 0755), 0);
 
-    std::vector<imagelist::ImageEntry> images = imagelist::ListJpegFiles(imagelist::NameFromDisk(root));
+    std::vector<imagelist::ImageEntry> images = imagelist::ListJpegFiles(base::NameFromDisk(root));
     ASSERT_EQ(images.size(), 3u);
     for (auto& entry : images)
         entry.Selected = true;
     const fileops::TransferResult copied =
-        fileops::TransferMarked(images, imagelist::NameFromDisk(target), false, fileops::RealTransferHooks());
+        fileops::TransferMarked(images, base::NameFromDisk(target), false, fileops::RealTransferHooks());
     EXPECT_EQ(copied.Done, 3);
     EXPECT_EQ(BytesEntries(target), QByteArrayList({"a\xe8.jpg", "a\xe9.jpg", "a\xef\xbf\xbd.jpg"}));
     EXPECT_EQ(BytesEntries(lookAlike), QByteArrayList());
@@ -358,9 +357,7 @@ TEST(FileCommands, EachLookAlikeNameCopiesAndDeletesItsOwnFileIntoItsOwnFolder)
         EXPECT_EQ(testsupport::ReadBytes(target + name), name);
 
     // Deleting the two look-alikes of the valid name keeps exactly that one.
-    const auto keep = [](const imagelist::ImageEntry& e) {
-        return imagelist::NameToDisk(e.Name) == "a\xef\xbf\xbd.jpg";
-    };
+    const auto keep = [](const imagelist::ImageEntry& e) { return base::NameToDisk(e.Name) == "a\xef\xbf\xbd.jpg"; };
     for (auto& entry : images)
         entry.Selected = !keep(entry);
     const fileops::RemoveResult removed = fileops::RemoveMarked(images, 0, fileops::DeleteOneFile);
@@ -399,7 +396,7 @@ TEST(FileCommands, TemporaryFilesLeftByAKilledCopyGoButNoLiveOnes)
         const int fd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        base::DiskSteps steps = base::RealDiskSteps();
         steps.UnnamedTemp = unnamed;
         EXPECT_TRUE(fileops::CopyOneFile(f.Write("a.jpg", "photo"), f.Path("in/a.jpg"), steps));
         ::close(fd);
@@ -509,8 +506,8 @@ TEST(MoveOneFile, ASourceThatChangesWhileItIsCopiedStaysAndSoDoesTheCopy)
             if (entry == QString::fromUtf8(c.At))
                 c.Change(source);
         };
-        const imagelist::DiskFolder target(f.Path("in"));
-        EXPECT_EQ(fileops::MoveIntoFolder(source, target, "a.jpg", {}, disk.Steps()), imagelist::RenameResult::Failed);
+        const base::DiskFolder target(f.Path("in"));
+        EXPECT_EQ(fileops::MoveIntoFolder(source, target, "a.jpg", {}, disk.Steps()), base::RenameResult::Failed);
         EXPECT_EQ(Read(f.Path("in/a.jpg")), "photo");
         EXPECT_EQ(Read(source), c.SourceAfter);
         EXPECT_EQ(Entries(f.Path("in")), QStringList{"a.jpg"});

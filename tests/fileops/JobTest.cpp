@@ -1,7 +1,7 @@
 #include "fileops/Job.h"
 #include "fileops/FileSystem.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 #include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
@@ -150,20 +150,20 @@ TEST(FileJobs, TransferAnswersConflictsCancelsAndCountsHonestly)
                     job->Cancel();
                 return !job->Cancelled();
             };
-            hooks.Copy = [counted](const QString& from, const QString& to, const imagelist::NameRule& rule) {
-                const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
+            hooks.Copy = [counted](const QString& from, const QString& to, const base::NameRule& rule) {
+                const base::DiskFolder folder(base::FolderOfPath(to));
                 return fileops::ArrivalOf(fileops::CopyIntoFolder(from, folder, QFileInfo(to).fileName(), rule,
-                                                                  imagelist::RealDiskSteps(), counted));
+                                                                  base::RealDiskSteps(), counted));
             };
             // Across file systems a move is such a copy; the rename cannot be seen here.
-            hooks.Move = [counted](const QString& from, const QString& to, const imagelist::NameRule& rule) {
-                const imagelist::DiskSteps real = imagelist::RealDiskSteps();
-                imagelist::DiskSteps steps = real;
-                steps.Rename = [real](const imagelist::DiskFolder& fromFolder, const QString& fromName,
-                                      const imagelist::DiskFolder& toFolder, const QString& toName, bool replace) {
+            hooks.Move = [counted](const QString& from, const QString& to, const base::NameRule& rule) {
+                const base::DiskSteps real = base::RealDiskSteps();
+                base::DiskSteps steps = real;
+                steps.Rename = [real](const base::DiskFolder& fromFolder, const QString& fromName,
+                                      const base::DiskFolder& toFolder, const QString& toName, bool replace) {
                     return fromName == toName ? EXDEV : real.Rename(fromFolder, fromName, toFolder, toName, replace);
                 };
-                const imagelist::DiskFolder folder(imagelist::FolderOfPath(to));
+                const base::DiskFolder folder(base::FolderOfPath(to));
                 return fileops::ArrivalOf(
                     fileops::MoveIntoFolder(from, folder, QFileInfo(to).fileName(), rule, steps, counted));
             };
@@ -231,12 +231,12 @@ TEST(FileJobs, ACopyJobSyncsItsTargetFolderOnceAtTheEnd)
     }
     ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("t")));
     std::vector<QString> steps;
-    imagelist::DiskSteps counted = imagelist::RealDiskSteps();
+    base::DiskSteps counted = base::RealDiskSteps();
     counted.SyncData = [&steps, sync = counted.SyncData](QFileDevice& file) {
         steps.push_back(QStringLiteral("data"));
         return sync(file);
     };
-    counted.SyncFolder = [&steps, sync = counted.SyncFolder](const imagelist::DiskFolder& folder) {
+    counted.SyncFolder = [&steps, sync = counted.SyncFolder](const base::DiskFolder& folder) {
         steps.push_back(QStringLiteral("folder ") + folder.Path());
         return sync(folder);
     };
@@ -353,14 +353,14 @@ TEST(FileJobs, AJobWritesIntoTheFolderItBeganIn)
         };
         // The other program acts while the first file is on its way: during its copy, or just
         // before its rename.
-        const imagelist::DiskSteps real = imagelist::RealDiskSteps();
-        imagelist::DiskSteps steps = real;
+        const base::DiskSteps real = base::RealDiskSteps();
+        base::DiskSteps steps = real;
         steps.UnnamedTemp = c.UnnamedTemp;
         steps.SyncData = [&](QFileDevice& file) {
             swap();
             return real.SyncData(file);
         };
-        steps.Rename = [&](const imagelist::DiskFolder& from, const QString& fromName, const imagelist::DiskFolder& to,
+        steps.Rename = [&](const base::DiskFolder& from, const QString& fromName, const base::DiskFolder& to,
                            const QString& toName, bool replace) {
             if (fromName == toName) {  // the source's own rename
                 if (c.How == Kind::MoveAcross)
@@ -393,8 +393,8 @@ TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
     const QString target = src + u"t/"_qs;
     ASSERT_TRUE(QDir().mkpath(target));
     Write(src + u"a.jpg"_qs, Bytes(u"a.jpg"_qs));
-    const imagelist::DiskSteps real = imagelist::RealDiskSteps();
-    imagelist::DiskSteps steps = real;
+    const base::DiskSteps real = base::RealDiskSteps();
+    base::DiskSteps steps = real;
     steps.SyncData = [&](QFileDevice& file) {
         Write(target + u"a.jpg"_qs, "newcomer");
         return real.SyncData(file);
@@ -403,14 +403,14 @@ TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
         SCOPED_TRACE(move ? "move across file systems" : "copy");
         QFile::remove(target + u"a.jpg"_qs);
         if (move) {
-            steps.Rename = [&](const imagelist::DiskFolder& from, const QString& fromName,
-                               const imagelist::DiskFolder& to, const QString& toName, bool replace) {
+            steps.Rename = [&](const base::DiskFolder& from, const QString& fromName, const base::DiskFolder& to,
+                               const QString& toName, bool replace) {
                 return fromName == toName ? EXDEV : real.Rename(from, fromName, to, toName, replace);
             };
         }
         FileJob job(1, 5 * MiB / 2);
         const fileops::TransferHooks hooks = fileops::RealJobTransferHooks(job, target, steps);
-        const imagelist::NameRule free{imagelist::NameRule::Replace::Nothing, {}};
+        const base::NameRule free{base::NameRule::Replace::Nothing, {}};
         const auto transfer = move ? hooks.Move : hooks.Copy;
         EXPECT_EQ(transfer(src + u"a.jpg"_qs, target + u"a.jpg"_qs, free), fileops::Arrival::NameTaken);
         EXPECT_EQ(job.Progress().BytesDone, 0);

@@ -150,10 +150,10 @@ TEST(TransferMarked, SettlesEveryMarkedFile)
         fileops::TransferHooks hooks;
         hooks.FileExists = [&](const QString& p) { return disk.Files.contains(p); };
         hooks.SameFile = [&](const QString& a, const QString& b) { return a == b && disk.Files.contains(a); };
-        hooks.Copy = [&](const QString& f, const QString& t, const imagelist::NameRule&) {
+        hooks.Copy = [&](const QString& f, const QString& t, const base::NameRule&) {
             return disk.Copy(f, t) ? fileops::Arrival::Done : fileops::Arrival::Failed;
         };
-        hooks.Move = [&](const QString& f, const QString& t, const imagelist::NameRule&) {
+        hooks.Move = [&](const QString& f, const QString& t, const base::NameRule&) {
             return disk.Move(f, t) ? fileops::Arrival::Done : fileops::Arrival::Failed;
         };
         hooks.AskOnConflict = [&](int index, const QString& name) {
@@ -208,12 +208,12 @@ struct IdentityDisk {
     std::uint64_t NextInode = 1;
 
     void Put(const QString& name, const QString& content) { Files[name] = {content, NextInode++}; }
-    fileops::Arrival Place(const QString& to, const imagelist::NameRule& rule)
+    fileops::Arrival Place(const QString& to, const base::NameRule& rule)
     {
         const QString name = to.mid(Dst.size());
         const auto there = Files.find(name);
         const bool taken = Folders.contains(name) || there != Files.end();
-        using Replace = imagelist::NameRule::Replace;
+        using Replace = base::NameRule::Replace;
         if (taken
             && (rule.What == Replace::Nothing || Folders.contains(name)
                 || (rule.What == Replace::Only && there->second.Inode != rule.Only.Inode)))
@@ -277,11 +277,11 @@ TEST(TransferMarked, AFileThatAppearsUnderTheNameIsAskedAboutAndNeverReplacedUna
         fileops::TransferHooks hooks;
         hooks.FileExists = [&](const QString& p) { return disk.Files.contains(p.mid(Dst.size())); };
         hooks.SameFile = [](const QString&, const QString&) { return false; };
-        hooks.Identify = [&](const QString& p) -> std::optional<imagelist::FileIdentity> {
+        hooks.Identify = [&](const QString& p) -> std::optional<base::FileIdentity> {
             const auto there = disk.Files.find(p.mid(Dst.size()));
             if (there == disk.Files.end())
                 return std::nullopt;
-            return imagelist::FileIdentity{1, there->second.Inode};
+            return base::FileIdentity{1, there->second.Inode};
         };
         hooks.AskOnConflict = [&](int index, const QString& name) {
             asked << QStringLiteral("%1:%2").arg(index).arg(name);
@@ -293,7 +293,7 @@ TEST(TransferMarked, AFileThatAppearsUnderTheNameIsAskedAboutAndNeverReplacedUna
             replies.pop_front();
             return r;
         };
-        hooks.Copy = [&](const QString&, const QString& to, const imagelist::NameRule& rule) {
+        hooks.Copy = [&](const QString&, const QString& to, const base::NameRule& rule) {
             if (c.At == When::BeforeCopy)
                 appear();
             return disk.Place(to, rule);

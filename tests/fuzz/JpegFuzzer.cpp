@@ -1,6 +1,6 @@
 // libFuzzer target for the JPEG render path: each input is rendered as the viewer would, into
 // a small screen picture, with fast and with quality decoding.
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QImage screen(48, 32, QImage::Format_RGB32);
-    for (const viewer::DecodeMode mode : {viewer::DecodeMode::Fast, viewer::DecodeMode::Quality}) {
-        const viewer::RenderResult result = viewer::RenderJpegData(bytes, mode, true, screen);
+    for (const decoder::DecodeMode mode : {decoder::DecodeMode::Fast, decoder::DecodeMode::Quality}) {
+        const decoder::RenderResult result = decoder::RenderJpegData(bytes, mode, true, screen);
         if (result.Decoded && (!result.HeaderRead || result.Width <= 0 || result.Height <= 0))
             __builtin_trap();
         if (result.Cancelled)

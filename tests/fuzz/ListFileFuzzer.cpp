@@ -16,7 +16,7 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-void ReadAs(const QByteArray& bytes, imagelist::PathStyle style, const QString& base, QChar separator)
+void ReadAs(const QByteArray& bytes, base::PathStyle style, const QString& base, QChar separator)
 {
     QBuffer device;
     device.setData(bytes);
@@ -41,8 +41,8 @@ void ReadAs(const QByteArray& bytes, imagelist::PathStyle style, const QString& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    ReadAs(bytes, imagelist::PathStyle::Windows, QStringLiteral("C:\\Listen\\Urlaub\\"), u'\\');
-    ReadAs(bytes, imagelist::PathStyle::Posix, QStringLiteral("/home/anna/Listen/Urlaub/"), u'/');
+    ReadAs(bytes, base::PathStyle::Windows, QStringLiteral("C:\\Listen\\Urlaub\\"), u'\\');
+    ReadAs(bytes, base::PathStyle::Posix, QStringLiteral("/home/anna/Listen/Urlaub/"), u'/');
     for (const QString& line : imagelist::DecodeListLines(bytes))
         Check(line.size() <= imagelist::MaxListLineLength && !line.contains(u'\n'));
     return 0;

@@ -1,7 +1,7 @@
 #include "app/Windows.h"
+#include "base/DiskNames.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
-#include "imagelist/DiskNames.h"
 
 #include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
@@ -202,13 +202,13 @@ private slots:
             QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
             QVERIFY(file.write(testsupport::MakeSolidJpeg(16, 8, Qt::red)) > 0);
         }
-        const std::unique_ptr<TMainForm> main = CreateWindows(imagelist::NameFromDisk(root)).Owner();
+        const std::unique_ptr<TMainForm> main = CreateWindows(base::NameFromDisk(root)).Owner();
         main->show();  // its first paint shows the first picture
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         main->Prompts = Main->Prompts;
         QCOMPARE(main->List.Entries().size(), 3u);
-        QCOMPARE(imagelist::NameToDisk(main->List.At(0).Name), names[0]);
-        QCOMPARE(main->List.At(0).Name, imagelist::NameFromDisk(names[0]));
+        QCOMPARE(base::NameToDisk(main->List.At(0).Name), names[0]);
+        QCOMPARE(main->List.At(0).Name, base::NameFromDisk(names[0]));
         QCOMPARE(main->SizeText, u" (16x8)"_qs);  // the picture was read from its own file
 
         // The confirmation names the file readably; the copy has the same bytes in its name.
@@ -216,19 +216,19 @@ private slots:
         main->MSelCopyClick();
         QCOMPARE(Questions.size(), 1);
         QVERIFY2(Questions.first().contains(u"a\\xE8.jpg"), qPrintable(Questions.first()));
-        QVERIFY(imagelist::IsFileOnDisk(imagelist::NameFromDisk(QFile::encodeName(Target->path()) + '/' + names[0])));
+        QVERIFY(base::IsFileOnDisk(base::NameFromDisk(QFile::encodeName(Target->path()) + '/' + names[0])));
         QCOMPARE(Read(Dst(u"a\uFFFD.jpg"_qs)), QByteArray());  // nothing went to the look-alike
 
         // Deleting the two Latin-1 look-alikes keeps exactly the photo with the valid name.
         for (int i = 0; i < main->List.Count(); ++i)
-            if (imagelist::NameToDisk(main->List.At(i).Name) != names[2])
+            if (base::NameToDisk(main->List.At(i).Name) != names[2])
                 main->List.Mark(i);
         main->MSelDeleteClick();
         QCOMPARE(main->List.Entries().size(), 1u);
-        QCOMPARE(imagelist::NameToDisk(main->List.At(0).FullPath()), root + names[2]);
-        QVERIFY(imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[2])));
-        QVERIFY(!imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[0])));
-        QVERIFY(!imagelist::IsFileOnDisk(imagelist::NameFromDisk(root + names[1])));
+        QCOMPARE(base::NameToDisk(main->List.At(0).FullPath()), root + names[2]);
+        QVERIFY(base::IsFileOnDisk(base::NameFromDisk(root + names[2])));
+        QVERIFY(!base::IsFileOnDisk(base::NameFromDisk(root + names[0])));
+        QVERIFY(!base::IsFileOnDisk(base::NameFromDisk(root + names[1])));
     }
 
     void anEmptyListAsksNothing()

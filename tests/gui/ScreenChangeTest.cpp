@@ -1,10 +1,10 @@
 // The main window moves between two screens of different size and scale: the picture, the
 // logo, the status line and the message follow the screen it is on.
 #include "app/Windows.h"
+#include "decoder/ScreenPicture.h"
 #include "support/MainWindow.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
-#include "viewer/ScreenPicture.h"
 
 #include <QScreen>
 #include <QTemporaryDir>
@@ -93,9 +93,9 @@ private slots:
         const std::unique_ptr<TMainForm> form = Open(Dir.filePath("leer"));
         MoveTo(*form, 1);
         QImage logo(1280, 960, QImage::Format_RGB32);
-        viewer::DrawLogo(logo, form->Logo, viewer::LogoPosition(1280, 960, form->Logo.width()));
+        decoder::DrawLogo(logo, form->Logo, decoder::LogoPosition(1280, 960, form->Logo.width()));
         QCOMPARE(form->BackBuffer, logo);
-        QCOMPARE(QPoint(form->LogoLeft, form->LogoTop), viewer::LogoPosition(1280, 960, form->Logo.width()));
+        QCOMPARE(QPoint(form->LogoLeft, form->LogoTop), decoder::LogoPosition(1280, 960, form->Logo.width()));
     }
 };
 

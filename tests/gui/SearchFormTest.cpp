@@ -484,7 +484,7 @@ void SearchFormTest::acceptMakesTheSelectedRowCurrent()
     if (sort) {
         QStringList names;
         for (const auto& entry : Main->List.Entries())
-            names << imagelist::AsciiUpper(entry.Name);
+            names << base::AsciiUpper(entry.Name);
         QVERIFY2(std::is_sorted(names.begin(), names.end()), qPrintable(names.join(u' ')));
     } else {
         QCOMPARE(paths, rows);  // the walk's order

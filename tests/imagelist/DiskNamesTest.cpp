@@ -1,4 +1,4 @@
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
@@ -18,9 +18,9 @@
 
 #include <algorithm>
 
+using base::NameFromDisk;
+using base::NameToDisk;
 using imagelist::ImageEntry;
-using imagelist::NameFromDisk;
-using imagelist::NameToDisk;
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST(NameFromDisk, KeepsEveryByteAndDecodesValidUtf8)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NameFromDisk(c.bytes), c.text);
-        EXPECT_EQ(NameToDisk(NameFromDisk(c.bytes)), c.bytes);
+        EXPECT_EQ(base::NameFromDisk(c.bytes), c.text);
+        EXPECT_EQ(base::NameToDisk(base::NameFromDisk(c.bytes)), c.bytes);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(NameFromDisk, EveryShortByteStringComesBackExactly)
 {
     // All strings of one and two bytes, and three-byte ones around the UTF-8 boundaries.
     const auto check = [](const QByteArray& bytes) {
-        ASSERT_EQ(NameToDisk(NameFromDisk(bytes)), bytes) << bytes.toHex().toStdString();
+        ASSERT_EQ(base::NameToDisk(base::NameFromDisk(bytes)), bytes) << bytes.toHex().toStdString();
     };
     for (int a = 1; a < 256; ++a) {
         check(QByteArray(1, char(a)));
@@ -93,35 +93,35 @@ TEST(NameFromDisk, EveryShortByteStringComesBackExactly)
 
 TEST(ShownName, MarksEscapedBytesAndControlsReadably)
 {
-    EXPECT_EQ(imagelist::ShownName(NameFromDisk("a\xe9.jpg")), u"a\\xE9.jpg"_qs);
-    EXPECT_EQ(imagelist::ShownName(NameFromDisk("a\xe8.jpg")), u"a\\xE8.jpg"_qs);
-    EXPECT_EQ(imagelist::ShownName(NameFromDisk("a\xef\xbf\xbd.jpg")), u"a\uFFFD.jpg"_qs);
-    EXPECT_EQ(imagelist::ShownName(u"new\nline.jpg"_qs), u"new\\x0Aline.jpg"_qs);
-    EXPECT_EQ(imagelist::ShownName(u"café \U0001F4F7.jpg"_qs), u"café \U0001F4F7.jpg"_qs);
+    EXPECT_EQ(base::ShownName(base::NameFromDisk("a\xe9.jpg")), u"a\\xE9.jpg"_qs);
+    EXPECT_EQ(base::ShownName(base::NameFromDisk("a\xe8.jpg")), u"a\\xE8.jpg"_qs);
+    EXPECT_EQ(base::ShownName(base::NameFromDisk("a\xef\xbf\xbd.jpg")), u"a\uFFFD.jpg"_qs);
+    EXPECT_EQ(base::ShownName(u"new\nline.jpg"_qs), u"new\\x0Aline.jpg"_qs);
+    EXPECT_EQ(base::ShownName(u"café \U0001F4F7.jpg"_qs), u"café \U0001F4F7.jpg"_qs);
 }
 
 TEST(DiskNames, EachOfThreeLookAlikeNamesReachesItsOwnFile)
 {
     TrioFolder trio;
-    const QString folder = NameFromDisk(trio.Root);
+    const QString folder = base::NameFromDisk(trio.Root);
     std::vector<ImageEntry> entries = imagelist::ListJpegFiles(folder);
     ASSERT_EQ(entries.size(), 3u);
     imagelist::SortByName(entries);
     // Sorted by bytes: 0xE8 < 0xE9 < 0xEF.
-    ASSERT_EQ(NameToDisk(entries[0].Name), trio.Names[1]);
-    ASSERT_EQ(NameToDisk(entries[1].Name), trio.Names[0]);
-    ASSERT_EQ(NameToDisk(entries[2].Name), trio.Names[2]);
+    ASSERT_EQ(base::NameToDisk(entries[0].Name), trio.Names[1]);
+    ASSERT_EQ(base::NameToDisk(entries[1].Name), trio.Names[0]);
+    ASSERT_EQ(base::NameToDisk(entries[2].Name), trio.Names[2]);
     for (const ImageEntry& entry : entries) {
-        SCOPED_TRACE(imagelist::ShownName(entry.Name).toStdString());
-        EXPECT_EQ(testsupport::ReadBytes(NameToDisk(entry.FullPath())), NameToDisk(entry.Name));
-        EXPECT_TRUE(imagelist::IsFileOnDisk(entry.FullPath()));
+        SCOPED_TRACE(base::ShownName(entry.Name).toStdString());
+        EXPECT_EQ(testsupport::ReadBytes(base::NameToDisk(entry.FullPath())), base::NameToDisk(entry.Name));
+        EXPECT_TRUE(base::IsFileOnDisk(entry.FullPath()));
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
         for (std::size_t j = 0; j < entries.size(); ++j)
-            EXPECT_EQ(imagelist::SameFileOnDisk(entries[i].FullPath(), entries[j].FullPath()), i == j);
+            EXPECT_EQ(base::SameFileOnDisk(entries[i].FullPath(), entries[j].FullPath()), i == j);
     // Deleting the two look-alikes leaves exactly the third.
-    EXPECT_TRUE(imagelist::RemoveFileOnDisk(entries[0].FullPath()));
-    EXPECT_TRUE(imagelist::RemoveFileOnDisk(entries[1].FullPath()));
+    EXPECT_TRUE(base::RemoveFileOnDisk(entries[0].FullPath()));
+    EXPECT_TRUE(base::RemoveFileOnDisk(entries[1].FullPath()));
     EXPECT_FALSE(ExistsBytes(trio.Root + trio.Names[0]));
     EXPECT_FALSE(ExistsBytes(trio.Root + trio.Names[1]));
     EXPECT_TRUE(ExistsBytes(trio.Root + trio.Names[2]));
@@ -134,16 +134,16 @@ TEST(DiskNames, AFolderWithSuchAByteOpensAsTheFolderItIs)
     ASSERT_EQ(::mkdir(inside.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((trio.Root + "Ordner\xef\xbf\xbd").constData(), 0755), 0);
     ASSERT_TRUE(testsupport::WriteBytes(inside + "/b\xe4.jpg", "b"));
-    const imagelist::Location location = imagelist::ResolveLocation(NameFromDisk(inside));
-    EXPECT_EQ(NameToDisk(location.Folder), inside + '/');
+    const imagelist::Location location = imagelist::ResolveLocation(base::NameFromDisk(inside));
+    EXPECT_EQ(base::NameToDisk(location.Folder), inside + '/');
     const std::vector<ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(testsupport::ReadBytes(NameToDisk(entries[0].FullPath())), "b");
+    EXPECT_EQ(testsupport::ReadBytes(base::NameToDisk(entries[0].FullPath())), "b");
 
     // A file of that folder starts the list at itself.
-    const imagelist::Location file = imagelist::ResolveLocation(NameFromDisk(inside + "/b\xe4.jpg"));
-    EXPECT_EQ(NameToDisk(file.Folder), inside + '/');
-    EXPECT_EQ(NameToDisk(file.Wanted), "B\xe4.JPG");
+    const imagelist::Location file = imagelist::ResolveLocation(base::NameFromDisk(inside + "/b\xe4.jpg"));
+    EXPECT_EQ(base::NameToDisk(file.Folder), inside + '/');
+    EXPECT_EQ(base::NameToDisk(file.Wanted), "B\xe4.JPG");
 }
 
 TEST(DiskNames, TheWorkingFolderKeepsItsBytes)
@@ -155,9 +155,9 @@ TEST(DiskNames, TheWorkingFolderKeepsItsBytes)
     char before[4096];
     ASSERT_TRUE(::getcwd(before, sizeof before));
     ASSERT_EQ(::chdir(inside.constData()), 0);
-    const QString working = imagelist::WorkingFolder();
+    const QString working = base::WorkingFolder();
     ASSERT_EQ(::chdir(before), 0);
-    EXPECT_EQ(NameToDisk(working), inside + '/');
+    EXPECT_EQ(base::NameToDisk(working), inside + '/');
 }
 
 TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
@@ -180,7 +180,7 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile file;
-        EXPECT_EQ(imagelist::OpenRegularFile(NameFromDisk(root + c.name), file), c.opens);
+        EXPECT_EQ(base::OpenRegularFile(base::NameFromDisk(root + c.name), file), c.opens);
         if (c.opens) {
             EXPECT_EQ(file.readAll(), "x");  // reading blocks as usual again
         }
@@ -188,7 +188,7 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
     EXPECT_LT(timer.elapsed(), 5000);  // only a hang would come near this
     // The list reader refuses a pipe named like a list just the same.
     ASSERT_EQ(::mkfifo((root + "pipe.il").constData(), 0644), 0);
-    EXPECT_FALSE(imagelist::ReadListFile(NameFromDisk(root + "pipe.il")).has_value());
+    EXPECT_FALSE(imagelist::ReadListFile(base::NameFromDisk(root + "pipe.il")).has_value());
 }
 
 TEST(PathFromQt, FindsThePickedNameUnlessALookAlikeMakesItAmbiguous)
@@ -198,21 +198,21 @@ TEST(PathFromQt, FindsThePickedNameUnlessALookAlikeMakesItAmbiguous)
     ASSERT_EQ(::mkdir(alone.constData(), 0755), 0);
     // What Qt's dialog returns for it: the byte as U+FFFD.
     const QString shownByQt = QFile::decodeName(alone + "/Dateiname ist egal");
-    EXPECT_EQ(imagelist::PathForQt(NameFromDisk(alone + "/Dateiname ist egal")), shownByQt);
-    EXPECT_EQ(NameToDisk(imagelist::PathFromQt(shownByQt).value_or(QString())), alone + "/Dateiname ist egal");
-    EXPECT_EQ(imagelist::PathFromQt(u"/tmp/ganz normal"_qs), u"/tmp/ganz normal"_qs);
+    EXPECT_EQ(base::PathForQt(base::NameFromDisk(alone + "/Dateiname ist egal")), shownByQt);
+    EXPECT_EQ(base::NameToDisk(base::PathFromQt(shownByQt).value_or(QString())), alone + "/Dateiname ist egal");
+    EXPECT_EQ(base::PathFromQt(u"/tmp/ganz normal"_qs), u"/tmp/ganz normal"_qs);
 
     ASSERT_EQ(::mkdir((trio.Root + "Ziel\xef\xbf\xbd").constData(), 0755), 0);
-    EXPECT_EQ(imagelist::PathFromQt(shownByQt), std::nullopt);
+    EXPECT_EQ(base::PathFromQt(shownByQt), std::nullopt);
     // The three photos of the folder show alike too.
-    EXPECT_EQ(imagelist::PathFromQt(QFile::decodeName(trio.Root + "a\xe9.jpg")), std::nullopt);
+    EXPECT_EQ(base::PathFromQt(QFile::decodeName(trio.Root + "a\xe9.jpg")), std::nullopt);
 }
 
 TEST(PathFromUrl, KeepsPercentEncodedBytes)
 {
-    EXPECT_EQ(NameToDisk(imagelist::PathFromUrl(QUrl(u"file:///bilder/caf%E9%20x.jpg"_qs))), "/bilder/caf\xe9 x.jpg");
-    EXPECT_EQ(imagelist::PathFromUrl(QUrl::fromLocalFile(u"/bilder/café.jpg"_qs)), u"/bilder/café.jpg"_qs);
-    EXPECT_EQ(imagelist::PathFromUrl(QUrl(u"https://example.org/a.jpg"_qs)), QString());
+    EXPECT_EQ(base::NameToDisk(base::PathFromUrl(QUrl(u"file:///bilder/caf%E9%20x.jpg"_qs))), "/bilder/caf\xe9 x.jpg");
+    EXPECT_EQ(base::PathFromUrl(QUrl::fromLocalFile(u"/bilder/café.jpg"_qs)), u"/bilder/café.jpg"_qs);
+    EXPECT_EQ(base::PathFromUrl(QUrl(u"https://example.org/a.jpg"_qs)), QString());
 }
 
 // A render compares the file before and after it read it: the read itself, which may move the
@@ -229,18 +229,18 @@ TEST(StatOnDisk, AFileReadBetweenTwoLooksIsUnchangedAndOneWrittenIsNot)
     // An access time before the modification time: a read moves it even under relatime.
     const struct timespec times[2] = {{1000000000, 0}, {UTIME_OMIT, UTIME_OMIT}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    const imagelist::DiskStat before = imagelist::StatOnDisk(path);
+    const base::DiskStat before = base::StatOnDisk(path);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), "photo");
     }
-    const imagelist::DiskStat read = imagelist::StatOnDisk(path);
+    const base::DiskStat read = base::StatOnDisk(path);
     EXPECT_TRUE(read == before);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::Append));
         ASSERT_EQ(file.write("!"), 1);
     }
-    EXPECT_FALSE(imagelist::StatOnDisk(path) == before);
+    EXPECT_FALSE(base::StatOnDisk(path) == before);
 }

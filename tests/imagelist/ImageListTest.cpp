@@ -1,6 +1,6 @@
 #include "imagelist/ImageList.h"
+#include "base/Paths.h"
 #include "imagelist/ListFile.h"
-#include "imagelist/Paths.h"
 #include "support/QStringPrint.h"
 
 #include <QDir>
@@ -52,7 +52,7 @@ TEST(CountText, KeepsSevenCharacters)
 
 TEST(AsciiUpper, ChangesOnlyAsciiLetters)
 {
-    EXPECT_EQ(imagelist::AsciiUpper(u"bild_ä é.jpg"_qs), u"BILD_ä é.JPG"_qs);
+    EXPECT_EQ(base::AsciiUpper(u"bild_ä é.jpg"_qs), u"BILD_ä é.JPG"_qs);
 }
 
 TEST(SortByName, OrdersByUpperCasedNameCodeByCode)
@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        Root = imagelist::WithTrailingSeparator(imagelist::ToHostPath(QDir(Dir.path()).canonicalPath()));
+        Root = base::WithTrailingSeparator(base::ToHostPath(QDir(Dir.path()).canonicalPath()));
         QDir(Root).mkdir("Bilder");
         QDir(Root).mkdir("Leer");
         QDir(Root).mkdir("Arbeit");
@@ -203,7 +203,7 @@ TEST_F(LocationTest, AnythingButAFolderNamedLikeAListIsOpenedAsOne)
 TEST_F(LocationTest, EntriesCarryTheFolderWithItsSeparator)
 {
     const imagelist::Location location = imagelist::ResolveLocation(Root + "Bilder");
-    EXPECT_EQ(location.Folder, Root + "Bilder" + imagelist::Separator());
+    EXPECT_EQ(location.Folder, Root + "Bilder" + base::Separator());
     const std::vector<ImageEntry> entries = imagelist::ListJpegFiles(location.Folder);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front().Folder, location.Folder);

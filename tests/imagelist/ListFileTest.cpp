@@ -1,6 +1,6 @@
 #include "imagelist/ListFile.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include "support/ByteNames.h"
 #include "support/QStringPrint.h"
@@ -24,8 +24,8 @@
 #include <csignal>
 #include <string_view>
 
+using base::PathStyle;
 using imagelist::ImageEntry;
-using imagelist::PathStyle;
 
 namespace {
 
@@ -103,8 +103,8 @@ TEST(ResolveListLine, WindowsLinesResolveAgainstTheListFolder)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"C:\\Listen\\Urlaub\\"_qs, PathStyle::Windows,
-                                             exists),
+        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"C:\\Listen\\Urlaub\\"_qs,
+                                             base::PathStyle::Windows, exists),
                   c.want);
     }
 }
@@ -116,8 +116,8 @@ TEST(ResolveListLine, LowerCaseDriveLineIsLookedUpInsideTheListFolder)
         asked.append(path);
         return false;
     };
-    EXPECT_EQ(imagelist::ResolveListLine(u"c:\\Bilder\\IMG_0004.JPG"_qs, u"C:\\Listen\\Urlaub\\"_qs, PathStyle::Windows,
-                                         record),
+    EXPECT_EQ(imagelist::ResolveListLine(u"c:\\Bilder\\IMG_0004.JPG"_qs, u"C:\\Listen\\Urlaub\\"_qs,
+                                         base::PathStyle::Windows, record),
               std::nullopt);
     EXPECT_EQ(asked, QStringList{u"C:\\Listen\\Urlaub\\c:\\Bilder\\IMG_0004.JPG"_qs});
 }
@@ -150,10 +150,11 @@ TEST(ResolveListLine, PosixLinesResolveAgainstTheListFolder)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::ResolveListLine(QString::fromUtf8(c.line), u"/lists/trip/"_qs, PathStyle::Posix, exists),
-                  c.want);
+        EXPECT_EQ(
+            imagelist::ResolveListLine(QString::fromUtf8(c.line), u"/lists/trip/"_qs, base::PathStyle::Posix, exists),
+            c.want);
     }
-    EXPECT_EQ(imagelist::ResolveListLine(u"../e.jpg"_qs, QString(), PathStyle::Posix, exists), u"e.jpg"_qs);
+    EXPECT_EQ(imagelist::ResolveListLine(u"../e.jpg"_qs, QString(), base::PathStyle::Posix, exists), u"e.jpg"_qs);
 }
 
 TEST(DecodeListLines, SplitsAtLineEndsAndStopsAtCtrlZ)
@@ -361,7 +362,7 @@ TEST_F(ListFileOnDisk, AFileLargerThanAnyListIsRefusedUnread)
     ASSERT_TRUE(testsupport::WriteFile(path, "a.jpg\r\n"));
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(2) << 30), 0);
     int lookUps = 0;
-    EXPECT_EQ(imagelist::ReadListFile(path, imagelist::HostStyle,
+    EXPECT_EQ(imagelist::ReadListFile(path, base::HostStyle,
                                       [&lookUps](const QString&) {
                                           ++lookUps;
                                           return true;
@@ -426,7 +427,7 @@ TEST(ReadListEntries, ListsLongerThanAnyoneKeepsAreRefused)
         int lookUps = 0;
         const auto onDisk = OnDisk({u"/l/a.jpg"_qs, u"/l/b.jpg"_qs, u"/l/c.jpg"_qs});
         const auto entries = imagelist::ReadListEntries(
-            device, u"/l/"_qs, PathStyle::Posix,
+            device, u"/l/"_qs, base::PathStyle::Posix,
             [&](const QString& path) {
                 ++lookUps;
                 return onDisk(path);
@@ -447,7 +448,7 @@ TEST(ReadListEntries, EntriesOfOneFolderShareItsText)
     device.setData("x/1.jpg\r\nx/2.jpg\r\ny/3.jpg\r\nx/4.jpg\r\n/l/x/5.jpg\r\n");
     device.open(QIODevice::ReadOnly);
     const auto entries =
-        imagelist::ReadListEntries(device, u"/l/"_qs, PathStyle::Posix, [](const QString&) { return true; });
+        imagelist::ReadListEntries(device, u"/l/"_qs, base::PathStyle::Posix, [](const QString&) { return true; });
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 5u);
     const QString& x = entries->front().Folder;
@@ -492,15 +493,16 @@ TEST(ListFileLines, RelativeOnlyWhenEveryMarkedImageLiesInOrBelowTheListFolder)
     // clang-format on
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(imagelist::ListFileLines(test.images, test.listPath, PathStyle::Windows), test.want);
+        EXPECT_EQ(imagelist::ListFileLines(test.images, test.listPath, base::PathStyle::Windows), test.want);
     }
 }
 
 TEST(ListFileLines, PosixFolderTestRespectsLetterCase)
 {
     const std::vector<ImageEntry> images = {{u"/Bilder/"_qs, u"a.jpg"_qs, true}};
-    EXPECT_EQ(imagelist::ListFileLines(images, u"/bilder/x.il"_qs, PathStyle::Posix), QStringList{u"/Bilder/a.jpg"_qs});
-    EXPECT_EQ(imagelist::ListFileLines(images, u"/Bilder/x.il"_qs, PathStyle::Posix), QStringList{u"a.jpg"_qs});
+    EXPECT_EQ(imagelist::ListFileLines(images, u"/bilder/x.il"_qs, base::PathStyle::Posix),
+              QStringList{u"/Bilder/a.jpg"_qs});
+    EXPECT_EQ(imagelist::ListFileLines(images, u"/Bilder/x.il"_qs, base::PathStyle::Posix), QStringList{u"a.jpg"_qs});
 }
 
 TEST_F(ListFileOnDisk, WritesUtf8WithCrLfAndReadsBackTheMarkedImages)
@@ -588,10 +590,11 @@ TEST_F(ListFileOnDisk, ACancelledSaveStopsAtOnceAndLeavesTheOldFile)
         const QString listPath = Root + u"auswahl.il"_qs;
         ASSERT_TRUE(testsupport::WriteFile(listPath, "alt.jpg\r\n"));
         int asks = 0;
-        imagelist::DiskSteps steps = imagelist::RealDiskSteps();
+        base::DiskSteps steps = base::RealDiskSteps();
         steps.UnnamedTemp = c.unnamedTemp;
         steps.Cancelled = [&] { return ++asks == c.cancelAtAsk || (c.cancelAtAsk > 0 && asks > c.cancelAtAsk); };
-        const imagelist::ListWriteResult written = imagelist::WriteListFile(listPath, images, PathStyle::Posix, steps);
+        const imagelist::ListWriteResult written =
+            imagelist::WriteListFile(listPath, images, base::PathStyle::Posix, steps);
         const bool cancel = c.cancelAtAsk > 0;
         EXPECT_EQ(written.Written, !cancel);
         EXPECT_EQ(written.Cancelled, cancel);
@@ -609,22 +612,22 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
 {
     const QString listPath = Root + u"auswahl.il"_qs;
     ASSERT_TRUE(testsupport::WriteFile(listPath, "old.jpg\r\n"));
-    const imagelist::DiskSteps real = imagelist::RealDiskSteps();
+    const base::DiskSteps real = base::RealDiskSteps();
     QStringList log;
     bool folderSyncWorks = true;
-    const imagelist::DiskSteps recorded{
+    const base::DiskSteps recorded{
         [&](QFileDevice& file) {
             log.append(u"sync-data"_qs);
             return real.SyncData(file);
         },
-        [&](const imagelist::DiskFolder& from, const QString& fromName, const imagelist::DiskFolder& to,
-            const QString& toName, bool replace) {
+        [&](const base::DiskFolder& from, const QString& fromName, const base::DiskFolder& to, const QString& toName,
+            bool replace) {
             // The temporary name is short, whatever the target's: ".orvalune-1a2b3c4d.part".
             const bool temporary = fromName.contains(QRegularExpression(u"^\\.orvalune-[0-9a-f]{8}\\.part$"_qs));
             log.append(u"rename "_qs + (temporary ? u"temporary"_qs : fromName) + u" > "_qs + toName);
             return real.Rename(from, fromName, to, toName, replace);
         },
-        [&](const imagelist::DiskFolder& folder) {
+        [&](const base::DiskFolder& folder) {
             log.append(u"sync-folder "_qs
                        + (QFileInfo(folder.Path()).canonicalFilePath() + u'/' == Root ? u"root"_qs : folder.Path()));
             return folderSyncWorks && real.SyncFolder(folder);
@@ -632,13 +635,13 @@ TEST_F(ListFileOnDisk, TheNewListIsOnTheDiskBeforeItReplacesTheOldOne)
         real.Remove,
     };
     const std::vector<ImageEntry> images{{Root, u"a.jpg"_qs, true}};
-    ASSERT_TRUE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
+    ASSERT_TRUE(imagelist::WriteListFile(listPath, images, base::HostStyle, recorded));
     EXPECT_EQ(log, QStringList({u"sync-data"_qs, u"rename temporary > auswahl.il"_qs, u"sync-folder root"_qs}));
     EXPECT_EQ(ReadAll(listPath), QByteArray("a.jpg\r\n"));
 
     // A name that may not have reached the disk is reported as a failed save.
     folderSyncWorks = false;
-    EXPECT_FALSE(imagelist::WriteListFile(listPath, images, imagelist::HostStyle, recorded));
+    EXPECT_FALSE(imagelist::WriteListFile(listPath, images, base::HostStyle, recorded));
 }
 
 TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
@@ -675,7 +678,7 @@ TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
     std::vector<ImageEntry> images;
     for (const Case& c : cases) {
         ASSERT_TRUE(testsupport::WriteBytes(trip + c.bytes, c.bytes)) << c.name;
-        const imagelist::SplitPath split = imagelist::SplitFolderAndName(imagelist::NameFromDisk(trip + c.bytes));
+        const base::SplitPath split = base::SplitFolderAndName(base::NameFromDisk(trip + c.bytes));
         images.push_back({split.Folder, split.Name, true});
     }
     // Relative lines in the photos' folder, full paths from elsewhere.
@@ -684,10 +687,10 @@ TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
         const QByteArray listPath = relative ? trip + "auswahl.il" : QFile::encodeName(Root) + "photos/auswahl.il";
         const auto leftOut = [&](const Case& c) { return relative ? c.leftOut : c.leftOutOfFullPaths; };
         const int wantLeftOut = int(std::count_if(std::begin(cases), std::end(cases), leftOut));
-        const imagelist::ListWriteResult written = imagelist::WriteListFile(imagelist::NameFromDisk(listPath), images);
+        const imagelist::ListWriteResult written = imagelist::WriteListFile(base::NameFromDisk(listPath), images);
         ASSERT_TRUE(written);
         EXPECT_EQ(written.LeftOut, wantLeftOut);
-        const auto back = imagelist::ReadListFile(imagelist::NameFromDisk(listPath));
+        const auto back = imagelist::ReadListFile(base::NameFromDisk(listPath));
         ASSERT_TRUE(back.has_value());
         std::vector<ImageEntry> want;
         for (std::size_t i = 0; i < images.size(); ++i) {
@@ -696,9 +699,9 @@ TEST_F(ListFileOnDisk, EveryListableNameReadsBackAsItsOwnFileOrIsLeftOut)
         }
         QStringList shownBack, shownWant;
         for (const ImageEntry& entry : *back)
-            shownBack.append(imagelist::ShownName(entry.FullPath()));
+            shownBack.append(base::ShownName(entry.FullPath()));
         for (const ImageEntry& entry : want)
-            shownWant.append(imagelist::ShownName(entry.FullPath()));
+            shownWant.append(base::ShownName(entry.FullPath()));
         EXPECT_EQ(shownBack, shownWant);
         EXPECT_EQ(*back, want);
     }

@@ -2,10 +2,10 @@
 // handles, EXIF blocks that fill the EXIF window's header lines, and a DEFAULT.IL that the
 // start-up rules pick up.
 
+#include "decoder/JpegDecoder.h"
 #include "exif/ExifSummary.h"
 #include "imagelist/ImageList.h"
 #include "imagelist/ListFile.h"
-#include "viewer/JpegDecoder.h"
 
 #include "support/QStringPrint.h"
 
@@ -90,7 +90,7 @@ TEST(SampleCollection, HoldsAPhotoOfEveryKindAndTheViewerDecodesThemAll)
     for (const QString& path : photos) {
         SCOPED_TRACE(path.toStdString());
         QImage screen(320, 200, QImage::Format_RGB32);
-        const viewer::RenderResult shown = viewer::RenderJpegFile(path, viewer::DecodeMode::Fast, true, screen);
+        const decoder::RenderResult shown = decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, screen);
         EXPECT_TRUE(shown.Decoded);
         const Header header = ReadHeader(path);
         EXPECT_TRUE(header.Read);

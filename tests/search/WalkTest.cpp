@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using imagelist::PathStyle;
+using base::PathStyle;
 using search::EntryKind;
 using search::FolderEntry;
 
@@ -74,20 +74,20 @@ TEST(FolderTexts, DropTheTrailingSeparatorExceptFromRoots)
 {
     struct Case {
         QString text;
-        PathStyle style;
+        base::PathStyle style;
         QString walk;
         QString display;
     };
     // clang-format off
     const Case cases[] = {
-        {u"/bilder/"_qs, PathStyle::Posix, u"/bilder"_qs, u"/bilder"_qs},
-        {u"/bilder"_qs, PathStyle::Posix, u"/bilder"_qs, u"/bilder"_qs},
-        {u"/a/"_qs, PathStyle::Posix, u"/a"_qs, u"/a"_qs},
-        {u"/"_qs, PathStyle::Posix, u"/"_qs, u"/"_qs},
-        {u""_qs, PathStyle::Posix, u""_qs, u""_qs},
-        {u"C:\\Bilder\\"_qs, PathStyle::Windows, u"C:\\Bilder"_qs, u"C:\\Bilder"_qs},
-        {u"C:\\"_qs, PathStyle::Windows, u"C:"_qs, u"C:\\"_qs},
-        {u"C:"_qs, PathStyle::Windows, u"C:"_qs, u"C:"_qs},
+        {u"/bilder/"_qs, base::PathStyle::Posix, u"/bilder"_qs, u"/bilder"_qs},
+        {u"/bilder"_qs, base::PathStyle::Posix, u"/bilder"_qs, u"/bilder"_qs},
+        {u"/a/"_qs, base::PathStyle::Posix, u"/a"_qs, u"/a"_qs},
+        {u"/"_qs, base::PathStyle::Posix, u"/"_qs, u"/"_qs},
+        {u""_qs, base::PathStyle::Posix, u""_qs, u""_qs},
+        {u"C:\\Bilder\\"_qs, base::PathStyle::Windows, u"C:\\Bilder"_qs, u"C:\\Bilder"_qs},
+        {u"C:\\"_qs, base::PathStyle::Windows, u"C:"_qs, u"C:\\"_qs},
+        {u"C:"_qs, base::PathStyle::Windows, u"C:"_qs, u"C:"_qs},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -95,9 +95,9 @@ TEST(FolderTexts, DropTheTrailingSeparatorExceptFromRoots)
         EXPECT_EQ(search::WalkStartFolder(c.text, c.style), c.walk);
         EXPECT_EQ(search::FolderForDisplay(c.text, c.style), c.display);
     }
-    EXPECT_EQ(search::JoinPath(u"/"_qs, u"a.jpg"_qs, PathStyle::Posix), u"/a.jpg"_qs);
-    EXPECT_EQ(search::JoinPath(u"/b"_qs, u"a.jpg"_qs, PathStyle::Posix), u"/b/a.jpg"_qs);
-    EXPECT_EQ(search::JoinPath(u"C:"_qs, u"a.jpg"_qs, PathStyle::Windows), u"C:\\a.jpg"_qs);
+    EXPECT_EQ(search::JoinPath(u"/"_qs, u"a.jpg"_qs, base::PathStyle::Posix), u"/a.jpg"_qs);
+    EXPECT_EQ(search::JoinPath(u"/b"_qs, u"a.jpg"_qs, base::PathStyle::Posix), u"/b/a.jpg"_qs);
+    EXPECT_EQ(search::JoinPath(u"C:"_qs, u"a.jpg"_qs, base::PathStyle::Windows), u"C:\\a.jpg"_qs);
 }
 
 // What a walk reported, in order: "D <folder>" on entering, "F <file>" per match.
@@ -110,7 +110,7 @@ struct Recorded {
 // the map do not exist.
 using FakeTree = std::map<QString, std::vector<FolderEntry>>;
 
-Recorded WalkFake(const FakeTree& tree, const search::WalkParams& params, PathStyle style)
+Recorded WalkFake(const FakeTree& tree, const search::WalkParams& params, base::PathStyle style)
 {
     Recorded out;
     search::WalkHooks hooks;
@@ -129,11 +129,11 @@ Recorded WalkFake(const FakeTree& tree, const search::WalkParams& params, PathSt
 TEST(WalkFake, RootsGiveOneSeparatorInTheResults)
 {
     const FakeTree posix = {{u"/"_qs, {{u"IMG_0001.JPG"_qs, EntryKind::File}}}};
-    const Recorded p = WalkFake(posix, {u"/"_qs, u""_qs, true, true}, PathStyle::Posix);
+    const Recorded p = WalkFake(posix, {u"/"_qs, u""_qs, true, true}, base::PathStyle::Posix);
     EXPECT_EQ(p.Events, (QStringList{u"D /"_qs, u"F /IMG_0001.JPG"_qs}));
 
     const FakeTree windows = {{u"C:"_qs, {{u"IMG_0001.JPG"_qs, EntryKind::File}}}};
-    const Recorded w = WalkFake(windows, {u"C:\\"_qs, u""_qs, true, true}, PathStyle::Windows);
+    const Recorded w = WalkFake(windows, {u"C:\\"_qs, u""_qs, true, true}, base::PathStyle::Windows);
     EXPECT_EQ(w.Events, (QStringList{u"D C:"_qs, u"F C:\\IMG_0001.JPG"_qs}));
     EXPECT_TRUE(w.Result.Completed);
 }
@@ -151,7 +151,7 @@ TEST(WalkFake, KeepsTheListingOrderAndGoesDepthFirst)
         {u"/r/a"_qs, {{u"deep"_qs, EntryKind::Folder}, {u"a1.jpg"_qs, EntryKind::File}}},
         {u"/r/a/deep"_qs, {{u"d.jpg"_qs, EntryKind::File}}},
     };
-    const Recorded r = WalkFake(tree, {u"/r"_qs, u""_qs, true, true}, PathStyle::Posix);
+    const Recorded r = WalkFake(tree, {u"/r"_qs, u""_qs, true, true}, base::PathStyle::Posix);
     const QStringList want = {
         u"D /r"_qs,          u"F /r/b.jpg"_qs, u"F /r/a.jpg"_qs,    u"D /r/z"_qs,      u"F /r/z/z2.jpg"_qs,
         u"F /r/z/z1.jpg"_qs, u"D /r/a"_qs,     u"F /r/a/a1.jpg"_qs, u"D /r/a/deep"_qs, u"F /r/a/deep/d.jpg"_qs,
@@ -169,7 +169,7 @@ TEST(WalkFake, UnreadableFolderIsCountedAndTheWalkGoesOn)
         {u"/r"_qs, {{u"locked"_qs, EntryKind::Folder}, {u"open"_qs, EntryKind::Folder}}},
         {u"/r/open"_qs, {{u"o.jpg"_qs, EntryKind::File}}},
     };
-    const Recorded r = WalkFake(tree, {u"/r"_qs, u""_qs, true, true}, PathStyle::Posix);
+    const Recorded r = WalkFake(tree, {u"/r"_qs, u""_qs, true, true}, base::PathStyle::Posix);
     EXPECT_EQ(r.Events, (QStringList{u"D /r"_qs, u"D /r/locked"_qs, u"D /r/open"_qs, u"F /r/open/o.jpg"_qs}));
     EXPECT_TRUE(r.Result.Completed);
     EXPECT_EQ(r.Result.FoldersSearched, 3);
@@ -216,7 +216,7 @@ TEST(WalkFake, AStopAnsweredOnceEndsTheWalkAtEveryDepth)
             answered = true;
             return true;
         };
-        out.Result = search::Walk({u"/r"_qs, u""_qs, true, true}, hooks, PathStyle::Posix);
+        out.Result = search::Walk({u"/r"_qs, u""_qs, true, true}, hooks, base::PathStyle::Posix);
         EXPECT_EQ(out.Events, full.mid(0, n));
         EXPECT_FALSE(out.Result.Completed);
         EXPECT_TRUE(answered);

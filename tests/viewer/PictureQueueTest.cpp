@@ -47,7 +47,7 @@ struct Walk {
                 return index + 1 < int(Paths.size()) ? std::optional<int>(index + 1) : std::nullopt;
             },
             [] {
-                return viewer::PictureSettings{viewer::DecodeMode::Fast, true, {160, 120}, QImage()};
+                return viewer::PictureSettings{decoder::DecodeMode::Fast, true, {160, 120}, QImage()};
             }});
         QObject::connect(
             Queue.get(), &TPictureQueue::PictureReady,

@@ -1,7 +1,7 @@
 #include "viewer/Prefetch.h"
+#include "decoder/ScreenPicture.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
-#include "viewer/ScreenPicture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-using viewer::DecodeMode;
+using decoder::DecodeMode;
 
 namespace {
 
@@ -36,10 +36,10 @@ public:
 
 [[maybe_unused]] testing::Environment* const awaitRenders = testing::AddGlobalTestEnvironment(new AwaitRenders);
 
-QImage DirectRender(const QString& path, DecodeMode mode, bool zoom, QSize screen, QString* sizeText)
+QImage DirectRender(const QString& path, decoder::DecodeMode mode, bool zoom, QSize screen, QString* sizeText)
 {
     QImage buffer(screen, QImage::Format_RGB32);
-    *sizeText = viewer::RenderScreenPicture(path, mode, zoom, Logo(), buffer);
+    *sizeText = decoder::RenderScreenPicture(path, mode, zoom, Logo(), buffer);
     return buffer;
 }
 
@@ -51,13 +51,13 @@ TEST(Prefetcher, HandsOverExactlyWhatADirectRenderDraws)
     const QString path = dir.filePath("a.jpg");
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(300, 200))));
     viewer::Prefetcher ahead;
-    ahead.Start(path, DecodeMode::Fast, true, Logo(), {320, 240});
-    const std::optional<viewer::ScreenRender> ready = ahead.Take(path, DecodeMode::Fast, true, {320, 240});
+    ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {320, 240});
+    const std::optional<viewer::ScreenRender> ready = ahead.Take(path, decoder::DecodeMode::Fast, true, {320, 240});
     ASSERT_TRUE(ready);
     QString sizeText;
-    EXPECT_EQ(ready->Buffer, DirectRender(path, DecodeMode::Fast, true, {320, 240}, &sizeText));
+    EXPECT_EQ(ready->Buffer, DirectRender(path, decoder::DecodeMode::Fast, true, {320, 240}, &sizeText));
     EXPECT_EQ(ready->SizeText, sizeText);
-    EXPECT_FALSE(ahead.Take(path, DecodeMode::Fast, true, {320, 240}));  // handed over once
+    EXPECT_FALSE(ahead.Take(path, decoder::DecodeMode::Fast, true, {320, 240}));  // handed over once
 }
 
 TEST(Prefetcher, OtherRequestsGetNothing)
@@ -68,26 +68,26 @@ TEST(Prefetcher, OtherRequestsGetNothing)
     struct Case {
         const char* name;
         QString path;
-        DecodeMode mode;
+        decoder::DecodeMode mode;
         bool zoom;
         QSize screen;
     };
     // clang-format off
     const Case cases[] = {
-        {"other file", dir.filePath("b.jpg"), DecodeMode::Fast, true, {100, 100}},
-        {"other mode", path, DecodeMode::Quality, true, {100, 100}},
-        {"other zoom", path, DecodeMode::Fast, false, {100, 100}},
-        {"other screen", path, DecodeMode::Fast, true, {100, 101}},
+        {"other file", dir.filePath("b.jpg"), decoder::DecodeMode::Fast, true, {100, 100}},
+        {"other mode", path, decoder::DecodeMode::Quality, true, {100, 100}},
+        {"other zoom", path, decoder::DecodeMode::Fast, false, {100, 100}},
+        {"other screen", path, decoder::DecodeMode::Fast, true, {100, 101}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         viewer::Prefetcher ahead;
-        ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+        ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
         EXPECT_FALSE(ahead.Take(c.path, c.mode, c.zoom, c.screen));
         // Renders run on detached threads: one still drawing while the test program tears
         // down Qt's statics would crash it, so this one is let finish.
-        EXPECT_TRUE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
+        EXPECT_TRUE(ahead.AwaitReady(path, decoder::DecodeMode::Fast, true, {100, 100}, 10000));
     }
 }
 
@@ -97,18 +97,18 @@ TEST(Prefetcher, ChangedOrRemovedFileIsRenderedAnew)
     const QString path = dir.filePath("a.jpg");
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
     viewer::Prefetcher ahead;
-    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+    ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
     // Whenever the render read the file, what is handed over must match the file as it is now.
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(640, 480, Qt::blue)));
-    if (const auto ready = ahead.Take(path, DecodeMode::Fast, true, {100, 100})) {
+    if (const auto ready = ahead.Take(path, decoder::DecodeMode::Fast, true, {100, 100})) {
         EXPECT_EQ(ready->SizeText, u" (640x480)"_qs);
     }
 
-    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
-    ASSERT_TRUE(ahead.Take(path, DecodeMode::Fast, true, {100, 100}));
-    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+    ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
+    ASSERT_TRUE(ahead.Take(path, decoder::DecodeMode::Fast, true, {100, 100}));
+    ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
     QFile::remove(path);
-    if (const auto ready = ahead.Take(path, DecodeMode::Fast, true, {100, 100})) {
+    if (const auto ready = ahead.Take(path, decoder::DecodeMode::Fast, true, {100, 100})) {
         EXPECT_TRUE(ready->SizeText.isEmpty());
     }
 }
@@ -130,7 +130,7 @@ TEST(Prefetcher, AFileOfTheSameSizeAndTimeInItsPlaceIsRenderedAnew)
         struct stat before {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
         viewer::Prefetcher ahead;
-        ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
+        ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
         while (ahead.Poll())
             QThread::msleep(1);
         const QString written = c.inPlace ? path : dir.filePath("b.jpg");
@@ -141,7 +141,7 @@ TEST(Prefetcher, AFileOfTheSameSizeAndTimeInItsPlaceIsRenderedAnew)
         if (!c.inPlace) {
             ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
         }
-        EXPECT_FALSE(ahead.Take(path, DecodeMode::Fast, true, {100, 100}));
+        EXPECT_FALSE(ahead.Take(path, decoder::DecodeMode::Fast, true, {100, 100}));
     }
 }
 
@@ -151,14 +151,14 @@ TEST(Prefetcher, AbandonedRenderHandsOverNothing)
     const QString path = dir.filePath("a.jpg");
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(1200, 900))));
     viewer::Prefetcher ahead;
-    ahead.Start(path, DecodeMode::Quality, true, Logo(), {320, 240});
+    ahead.Start(path, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
     ahead.Abandon();
-    EXPECT_FALSE(ahead.Take(path, DecodeMode::Quality, true, {320, 240}));
+    EXPECT_FALSE(ahead.Take(path, decoder::DecodeMode::Quality, true, {320, 240}));
     ahead.Abandon();  // nothing running: nothing to do
 
     // The next render is not hindered by the abandoned one.
-    ahead.Start(path, DecodeMode::Fast, true, Logo(), {320, 240});
-    const auto ready = ahead.Take(path, DecodeMode::Fast, true, {320, 240});
+    ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {320, 240});
+    const auto ready = ahead.Take(path, decoder::DecodeMode::Fast, true, {320, 240});
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->SizeText, u" (1200x900)"_qs);
     EXPECT_TRUE(viewer::AwaitRunningRenders(10000));
@@ -172,9 +172,10 @@ TEST(Prefetcher, AnAbandonedRenderDrawsNoLogo)
     for (const QString& path : {broken, dir.filePath("missing.jpg"), QString()}) {
         SCOPED_TRACE(qPrintable(path));
         QImage buffer(320, 240, QImage::Format_RGB32);
-        const viewer::CancelFlag abandoned{true};
-        EXPECT_TRUE(viewer::RenderScreenPicture(path, DecodeMode::Fast, true, Logo(), buffer, &abandoned).isEmpty());
-        const QPoint logoAt = viewer::LogoPosition(320, 240, Logo().width());
+        const decoder::CancelFlag abandoned{true};
+        EXPECT_TRUE(
+            decoder::RenderScreenPicture(path, decoder::DecodeMode::Fast, true, Logo(), buffer, &abandoned).isEmpty());
+        const QPoint logoAt = decoder::LogoPosition(320, 240, Logo().width());
         EXPECT_NE(buffer.pixel(logoAt), Logo().pixel(0, 0));
     }
 }
@@ -188,31 +189,31 @@ TEST(Prefetcher, ARenderJustEndedIsNotLookedAtAgainButOneEndedAWhileAgoIs)
     auto millis = std::make_shared<std::atomic<int>>(0);
     viewer::Prefetcher ahead(
         [millis] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(*millis)); });
-    ahead.Start(path, DecodeMode::Fast, true, Logo(), {100, 100});
-    ASSERT_TRUE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
+    ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
+    ASSERT_TRUE(ahead.AwaitReady(path, decoder::DecodeMode::Fast, true, {100, 100}, 10000));
     // The file changes after the render compared it: a look now would see that.
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeSolidJpeg(64, 40, Qt::blue)));
     // The render looked at its file when it ended, just now: that look stands.
     *millis += viewer::Prefetcher::FreshMs - 1;
-    ahead.Recheck(path, DecodeMode::Fast, true, {100, 100});
-    EXPECT_TRUE(ahead.Ready(path, DecodeMode::Fast, true, {100, 100}));
+    ahead.Recheck(path, decoder::DecodeMode::Fast, true, {100, 100});
+    EXPECT_TRUE(ahead.Ready(path, decoder::DecodeMode::Fast, true, {100, 100}));
     // Later the file is looked at again, and the change drops the render.
     *millis += 2;
-    ahead.Recheck(path, DecodeMode::Fast, true, {100, 100});
-    EXPECT_FALSE(ahead.AwaitReady(path, DecodeMode::Fast, true, {100, 100}, 10000));
-    EXPECT_FALSE(ahead.Hand(path, DecodeMode::Fast, true, {100, 100}).has_value());
+    ahead.Recheck(path, decoder::DecodeMode::Fast, true, {100, 100});
+    EXPECT_FALSE(ahead.AwaitReady(path, decoder::DecodeMode::Fast, true, {100, 100}, 10000));
+    EXPECT_FALSE(ahead.Hand(path, decoder::DecodeMode::Fast, true, {100, 100}).has_value());
 }
 
 TEST(Prefetcher, AScreenBufferIsAPlainPictureOfThatSize)
 {
     for (const QSize size : {QSize(100, 80), QSize(1920, 1080), QSize(2048, 1536)}) {
-        QImage buffer = viewer::NewScreenBuffer(size);
+        QImage buffer = decoder::NewScreenBuffer(size);
         ASSERT_EQ(buffer.size(), size);
         EXPECT_EQ(buffer.format(), QImage::Format_RGB32);
         buffer.fill(Qt::red);
         buffer.setPixel(size.width() - 1, size.height() - 1, qRgb(0, 0, 255));
         const QImage copy = buffer.copy();
-        viewer::PrefaultPicture(buffer);  // makes the memory present, keeps what it holds
+        decoder::PrefaultPicture(buffer);  // makes the memory present, keeps what it holds
         EXPECT_EQ(copy, buffer);
         EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
     }
@@ -228,21 +229,21 @@ TEST(Prefetcher, ANewRequestAbandonsTheRunningOneAndNeverWaitsForIt)
     }
     viewer::Prefetcher ahead;
     for (const QString& path : paths)
-        ahead.Start(path, DecodeMode::Fast, true, Logo(), {200, 150});
+        ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {200, 150});
     // Every request started at once; asking again for the render that runs starts nothing new.
     EXPECT_EQ(ahead.RendersStarted(), 4);
-    ahead.Start(paths[3], DecodeMode::Fast, true, Logo(), {200, 150});
+    ahead.Start(paths[3], decoder::DecodeMode::Fast, true, Logo(), {200, 150});
     EXPECT_EQ(ahead.RendersStarted(), 4);
-    for (int i = 0; i < 2000 && !ahead.Ready(paths[3], DecodeMode::Fast, true, {200, 150}); ++i) {
+    for (int i = 0; i < 2000 && !ahead.Ready(paths[3], decoder::DecodeMode::Fast, true, {200, 150}); ++i) {
         ahead.Poll();
         QThread::msleep(1);
     }
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(ahead.Take(paths[i], DecodeMode::Fast, true, {200, 150}));
-    const std::optional<viewer::ScreenRender> ready = ahead.Take(paths[3], DecodeMode::Fast, true, {200, 150});
+        EXPECT_FALSE(ahead.Take(paths[i], decoder::DecodeMode::Fast, true, {200, 150}));
+    const std::optional<viewer::ScreenRender> ready = ahead.Take(paths[3], decoder::DecodeMode::Fast, true, {200, 150});
     ASSERT_TRUE(ready);
     QString sizeText;
-    EXPECT_EQ(ready->Buffer, DirectRender(paths[3], DecodeMode::Fast, true, {200, 150}, &sizeText));
+    EXPECT_EQ(ready->Buffer, DirectRender(paths[3], decoder::DecodeMode::Fast, true, {200, 150}, &sizeText));
 }
 
 TEST(Prefetcher, AskingAgainAfterAnAbandonGetsAWholeNewRender)
@@ -256,16 +257,16 @@ TEST(Prefetcher, AskingAgainAfterAnAbandonGetsAWholeNewRender)
     // Back and forth, as keys do: the first render of a.jpg is abandoned half way, and what is
     // handed over is the whole picture of the second one, never the cut-off first.
     for (int round = 0; round < 5; ++round) {
-        ahead.Start(a, DecodeMode::Quality, true, Logo(), {320, 240});
+        ahead.Start(a, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
         QThread::msleep(round);
-        ahead.Start(b, DecodeMode::Quality, true, Logo(), {320, 240});
-        ahead.Start(a, DecodeMode::Quality, true, Logo(), {320, 240});
-        const std::optional<viewer::ScreenRender> ready = ahead.Take(a, DecodeMode::Quality, true, {320, 240});
+        ahead.Start(b, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
+        ahead.Start(a, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
+        const std::optional<viewer::ScreenRender> ready = ahead.Take(a, decoder::DecodeMode::Quality, true, {320, 240});
         ASSERT_TRUE(ready);
         QString sizeText;
-        EXPECT_EQ(ready->Buffer, DirectRender(a, DecodeMode::Quality, true, {320, 240}, &sizeText));
+        EXPECT_EQ(ready->Buffer, DirectRender(a, decoder::DecodeMode::Quality, true, {320, 240}, &sizeText));
         EXPECT_EQ(ready->SizeText, sizeText);
-        EXPECT_FALSE(ahead.Take(b, DecodeMode::Quality, true, {320, 240}));
+        EXPECT_FALSE(ahead.Take(b, decoder::DecodeMode::Quality, true, {320, 240}));
     }
     EXPECT_EQ(ahead.RendersStarted(), 15);
 }
@@ -279,16 +280,16 @@ TEST(Prefetcher, ARenderTakenOverIsKeptForTheSameRequestOnly)
     ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(300, 200))));
     for (const QSize asked : {QSize(320, 240), QSize(640, 480)}) {
         viewer::Prefetcher early;
-        early.Start(path, DecodeMode::Fast, true, QImage(), {320, 240});
+        early.Start(path, decoder::DecodeMode::Fast, true, QImage(), {320, 240});
         viewer::Prefetcher queue;
         queue.TakeOver(early);
-        EXPECT_FALSE(early.Take(path, DecodeMode::Fast, true, {320, 240}));  // nothing left behind
-        queue.Start(path, DecodeMode::Fast, true, Logo(), asked);
+        EXPECT_FALSE(early.Take(path, decoder::DecodeMode::Fast, true, {320, 240}));  // nothing left behind
+        queue.Start(path, decoder::DecodeMode::Fast, true, Logo(), asked);
         EXPECT_EQ(queue.RendersStarted(), asked == QSize(320, 240) ? 1 : 2);
-        const std::optional<viewer::ScreenRender> ready = queue.Take(path, DecodeMode::Fast, true, asked);
+        const std::optional<viewer::ScreenRender> ready = queue.Take(path, decoder::DecodeMode::Fast, true, asked);
         ASSERT_TRUE(ready);
         QString sizeText;
-        EXPECT_EQ(ready->Buffer, DirectRender(path, DecodeMode::Fast, true, asked, &sizeText));
+        EXPECT_EQ(ready->Buffer, DirectRender(path, decoder::DecodeMode::Fast, true, asked, &sizeText));
         EXPECT_EQ(ready->SizeText, sizeText);
     }
 }

@@ -1,6 +1,4 @@
-#include "viewer/ScreenPicture.h"
-
-#include "viewer/StatusText.h"
+#include "decoder/ScreenPicture.h"
 
 #include <QRect>
 
@@ -13,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace viewer {
+namespace decoder {
 
 namespace {
 
@@ -147,4 +145,9 @@ QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScr
     return SizeText(result.Width, result.Height);
 }
 
-}  // namespace viewer
+QString SizeText(int width, int height)
+{
+    return QStringLiteral(" (%1x%2)").arg(width).arg(height).left(SizeTextLength);
+}
+
+}  // namespace decoder

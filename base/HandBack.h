@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagelist/Detached.h"
+#include "base/Detached.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -12,9 +12,9 @@
 #include <optional>
 #include <utility>
 
-namespace viewer {
+namespace base {
 
-// Runs work on the user's files on a thread of its own (imagelist::RunDetached) and hands the
+// Runs work on the user's files on a thread of its own (base::RunDetached) and hands the
 // result to the receiver on the receiver's thread. Nobody ever waits for that thread beyond the
 // moment Run allows: a read from a share that never answers keeps the thread and nothing else.
 // A result that comes after the receiver is gone is dropped, and one whose thread could not be
@@ -43,7 +43,7 @@ public:
             Box->Latest = job;
         }
         const bool started =
-            imagelist::RunDetached([box = Box, job, work = std::move(work), deliver = std::move(deliver)]() mutable {
+            base::RunDetached([box = Box, job, work = std::move(work), deliver = std::move(deliver)]() mutable {
                 Result result = work();
                 const std::lock_guard lock(box->Guard);
                 job->Outcome = std::move(result);
@@ -87,4 +87,4 @@ private:
     std::shared_ptr<Inbox> Box;
 };
 
-}  // namespace viewer
+}  // namespace base

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace viewer {
+namespace decoder {
 
 // The rectangle a picture occupies on the screen: left, top inclusive, width and height.
 struct FitRectangle {
@@ -29,4 +29,4 @@ struct FitRectangle {
 static_assert(FitRect(3000, 2000, 1024, 768, true) == FitRectangle{0, 43, 1024, 682});
 static_assert(FitRect(640, 480, 1024, 768, false) == FitRectangle{192, 144, 640, 480});
 
-}  // namespace viewer
+}  // namespace decoder

@@ -1,8 +1,8 @@
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
+#include "decoder/FitRect.h"
+#include "decoder/ScreenPicture.h"
 #include "support/QStringPrint.h"
 #include "support/TestJpeg.h"
-#include "viewer/FitRect.h"
-#include "viewer/ScreenPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+using decoder::DecodeMode;
 using testsupport::JpegKind;
 using testsupport::JpegOptions;
-using viewer::DecodeMode;
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Reference {
     std::vector<QRgb> Pixels;
 };
 
-bool RunReference(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteArray& jpeg, DecodeMode mode,
+bool RunReference(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteArray& jpeg, decoder::DecodeMode mode,
                   Reference* out, std::vector<JSAMPLE>* row)
 {
     if (setjmp(err->JumpBack))
@@ -43,7 +43,7 @@ bool RunReference(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteA
     jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
                  static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(cinfo, TRUE);
-    const bool quality = mode == DecodeMode::Quality;
+    const bool quality = mode == decoder::DecodeMode::Quality;
     cinfo->dct_method = quality ? JDCT_FLOAT : JDCT_IFAST;
     cinfo->do_fancy_upsampling = TRUE;
     cinfo->do_block_smoothing = TRUE;
@@ -75,7 +75,7 @@ bool RunReference(jpeg_decompress_struct* cinfo, ErrorManager* err, const QByteA
     return true;
 }
 
-Reference ReferenceDecode(const QByteArray& jpeg, DecodeMode mode)
+Reference ReferenceDecode(const QByteArray& jpeg, decoder::DecodeMode mode)
 {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
@@ -94,7 +94,7 @@ Reference ReferenceDecode(const QByteArray& jpeg, DecodeMode mode)
 // (column x of a target tw wide takes source column (2x+1)*w/(2tw)), and checks the border is black.
 int CountMismatches(const QImage& screen, const Reference& ref, bool zoom)
 {
-    const viewer::FitRectangle r = viewer::FitRect(ref.Width, ref.Height, screen.width(), screen.height(), zoom);
+    const decoder::FitRectangle r = decoder::FitRect(ref.Width, ref.Height, screen.width(), screen.height(), zoom);
     int mismatches = 0;
     for (int y = 0; y < screen.height(); ++y) {
         for (int x = 0; x < screen.width(); ++x) {
@@ -177,20 +177,20 @@ TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
     struct Case {
         const char* name;
         JpegOptions options;
-        DecodeMode mode;
+        decoder::DecodeMode mode;
         QSize screen;
         bool zoom;
     };
     // clang-format off
     const Case cases[] = {
-        {"rgb fast enlarged", {}, DecodeMode::Fast, {640, 480}, true},
-        {"rgb quality enlarged", {}, DecodeMode::Quality, {640, 480}, true},
-        {"rgb fast reduced", {}, DecodeMode::Fast, {101, 77}, true},
-        {"rgb fast own size", {}, DecodeMode::Fast, {640, 480}, false},
-        {"progressive fast", {JpegKind::Rgb, 85, true}, DecodeMode::Fast, {333, 250}, true},
-        {"progressive quality", {JpegKind::Rgb, 85, true}, DecodeMode::Quality, {333, 250}, true},
-        {"gray fast (ordered dither)", {JpegKind::Gray}, DecodeMode::Fast, {640, 480}, true},
-        {"gray quality (two-pass Floyd-Steinberg)", {JpegKind::Gray}, DecodeMode::Quality, {200, 100}, true},
+        {"rgb fast enlarged", {}, decoder::DecodeMode::Fast, {640, 480}, true},
+        {"rgb quality enlarged", {}, decoder::DecodeMode::Quality, {640, 480}, true},
+        {"rgb fast reduced", {}, decoder::DecodeMode::Fast, {101, 77}, true},
+        {"rgb fast own size", {}, decoder::DecodeMode::Fast, {640, 480}, false},
+        {"progressive fast", {JpegKind::Rgb, 85, true}, decoder::DecodeMode::Fast, {333, 250}, true},
+        {"progressive quality", {JpegKind::Rgb, 85, true}, decoder::DecodeMode::Quality, {333, 250}, true},
+        {"gray fast (ordered dither)", {JpegKind::Gray}, decoder::DecodeMode::Fast, {640, 480}, true},
+        {"gray quality (two-pass Floyd-Steinberg)", {JpegKind::Gray}, decoder::DecodeMode::Quality, {200, 100}, true},
     };
     // clang-format on
     const QImage picture = testsupport::GradientImage(301, 203);
@@ -199,7 +199,7 @@ TEST_F(DecoderTest, StreamedSamplingEqualsFullDecodeThenSampling)
         const QByteArray jpeg = testsupport::MakeJpeg(picture, c.options);
         const QString path = Write("t.jpg", jpeg);
         QImage screen(c.screen, QImage::Format_RGB32);
-        const viewer::RenderResult result = viewer::RenderJpegFile(path, c.mode, c.zoom, screen);
+        const decoder::RenderResult result = decoder::RenderJpegFile(path, c.mode, c.zoom, screen);
         EXPECT_TRUE(result.HeaderRead);
         EXPECT_TRUE(result.Decoded);
         EXPECT_EQ(result.Width, 301);
@@ -212,7 +212,7 @@ TEST_F(DecoderTest, GrayFilesAreQuantisedTo236Levels)
 {
     const QString path = Write("g.jpg", testsupport::MakeJpeg(testsupport::GradientImage(256, 64), {JpegKind::Gray}));
     QImage screen(256, 64, QImage::Format_RGB32);
-    ASSERT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen).Decoded);
+    ASSERT_TRUE(decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, screen).Decoded);
     QSet<QRgb> levels;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 256; ++x)
@@ -224,9 +224,9 @@ TEST_F(DecoderTest, GrayFilesAreQuantisedTo236Levels)
 TEST_F(DecoderTest, FullSizeDecodeEqualsReference)
 {
     const QByteArray jpeg = testsupport::MakeJpeg(testsupport::GradientImage(97, 61));
-    const QImage image = viewer::DecodeJpegFile(Write("f.jpg", jpeg), DecodeMode::Fast);
+    const QImage image = decoder::DecodeJpegFile(Write("f.jpg", jpeg), decoder::DecodeMode::Fast);
     ASSERT_EQ(image.size(), QSize(97, 61));
-    EXPECT_EQ(CountMismatches(image, ReferenceDecode(jpeg, DecodeMode::Fast), true), 0);
+    EXPECT_EQ(CountMismatches(image, ReferenceDecode(jpeg, decoder::DecodeMode::Fast), true), 0);
 }
 
 TEST_F(DecoderTest, BadFilesGiveNoPicture)
@@ -251,14 +251,15 @@ TEST_F(DecoderTest, BadFilesGiveNoPicture)
         SCOPED_TRACE(c.name);
         QImage screen(64, 48, QImage::Format_RGB32);
         screen.fill(Qt::white);
-        const viewer::RenderResult result =
-            viewer::RenderJpegFile(Write("bad.jpg", c.bytes), DecodeMode::Fast, true, screen);
+        const decoder::RenderResult result =
+            decoder::RenderJpegFile(Write("bad.jpg", c.bytes), decoder::DecodeMode::Fast, true, screen);
         EXPECT_FALSE(result.HeaderRead && result.Decoded);
         EXPECT_EQ(screen.pixel(10, 10), qRgb(0, 0, 0));
-        EXPECT_TRUE(viewer::DecodeJpegFile(Dir.filePath("bad.jpg"), DecodeMode::Fast).isNull());
+        EXPECT_TRUE(decoder::DecodeJpegFile(Dir.filePath("bad.jpg"), decoder::DecodeMode::Fast).isNull());
     }
     QImage screen(64, 48, QImage::Format_RGB32);
-    EXPECT_FALSE(viewer::RenderJpegFile(Dir.filePath("missing.jpg"), DecodeMode::Fast, true, screen).HeaderRead);
+    EXPECT_FALSE(
+        decoder::RenderJpegFile(Dir.filePath("missing.jpg"), decoder::DecodeMode::Fast, true, screen).HeaderRead);
 }
 
 TEST_F(DecoderTest, CutPictureDataShowsWhatWasDecodedWithAGreyTail)
@@ -271,7 +272,7 @@ TEST_F(DecoderTest, CutPictureDataShowsWhatWasDecodedWithAGreyTail)
     const QByteArray full = testsupport::MakeJpeg(picture, {JpegKind::Rgb, 95});
     const QString path = Write("cut.jpg", full.left(full.size() * 6 / 10));
     QImage screen(64, 256, QImage::Format_RGB32);
-    const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Fast, false, screen);
+    const decoder::RenderResult result = decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, false, screen);
     ASSERT_TRUE(result.HeaderRead);
     EXPECT_TRUE(result.Decoded);
     EXPECT_GT(qRed(screen.pixel(32, 4)), 150);
@@ -287,7 +288,7 @@ TEST_F(DecoderTest, FourComponentFilesAreConverted)
         SCOPED_TRACE(int(kind));
         const QString path = Write("cmyk.jpg", testsupport::MakeSolidJpeg(32, 32, colour, {kind, 95}));
         QImage screen(32, 32, QImage::Format_RGB32);
-        ASSERT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen).Decoded);
+        ASSERT_TRUE(decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, screen).Decoded);
         const QRgb p = screen.pixel(16, 16);
         EXPECT_NEAR(qRed(p), colour.red(), 6);
         EXPECT_NEAR(qGreen(p), colour.green(), 6);
@@ -315,9 +316,9 @@ TEST_F(DecoderTest, EnormousHeadersAreRefusedWithoutExhaustingMemory)
         SCOPED_TRACE(c.name);
         const QString path = Write("huge.jpg", c.bytes);
         QImage screen(320, 240, QImage::Format_RGB32);
-        const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen);
+        const decoder::RenderResult result = decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, screen);
         EXPECT_FALSE(result.Decoded);
-        EXPECT_TRUE(viewer::DecodeJpegFile(path, DecodeMode::Fast).isNull());
+        EXPECT_TRUE(decoder::DecodeJpegFile(path, decoder::DecodeMode::Fast).isNull());
     }
 }
 
@@ -326,16 +327,16 @@ TEST_F(DecoderTest, ScreenPictureShowsTheLogoForFailuresAndSizeOtherwise)
     QImage logo(20, 10, QImage::Format_RGB32);
     logo.fill(Qt::yellow);
     QImage screen(200, 100, QImage::Format_RGB32);
-    EXPECT_EQ(viewer::RenderScreenPicture("", DecodeMode::Fast, true, logo, screen), QString());
+    EXPECT_EQ(decoder::RenderScreenPicture("", decoder::DecodeMode::Fast, true, logo, screen), QString());
     EXPECT_EQ(screen.pixel(90, 19), qRgb(255, 255, 0));  // logo at (90, 19)
     EXPECT_EQ(screen.pixel(89, 19), qRgb(0, 0, 0));
 
     const QString empty = Write("empty.jpg", {});
-    EXPECT_EQ(viewer::RenderScreenPicture(empty, DecodeMode::Fast, true, logo, screen), QString());
+    EXPECT_EQ(decoder::RenderScreenPicture(empty, decoder::DecodeMode::Fast, true, logo, screen), QString());
     EXPECT_EQ(screen.pixel(90, 19), qRgb(255, 255, 0));
 
     const QString wide = Write("wide.jpg", testsupport::MakeSolidJpeg(10000, 1, Qt::white));
-    EXPECT_EQ(viewer::RenderScreenPicture(wide, DecodeMode::Fast, true, logo, screen), u" (10000x1)"_qs);
+    EXPECT_EQ(decoder::RenderScreenPicture(wide, decoder::DecodeMode::Fast, true, logo, screen), u" (10000x1)"_qs);
     EXPECT_EQ(screen.pixel(100, 50), qRgb(0, 0, 0));  // nothing of a 0-row picture is drawn
 }
 
@@ -351,7 +352,7 @@ TEST_F(DecoderTest, ScanHeavyFilesShowWhatTheirFirstScansDecoded)
     // clang-format off
     const Case cases[] = {
         {"20 extra scans", WithRepeatedLastScan(red, 20), false},
-        {"more scans than any encoder writes", WithRepeatedLastScan(red, viewer::MaxScans + 10), true},
+        {"more scans than any encoder writes", WithRepeatedLastScan(red, decoder::MaxScans + 10), true},
         // Under the scan limit, but each empty scan passes over a picture of 16 million pixels.
         {"too much work for its size", WithRepeatedLastScan(WithClaimedSize(red, 4000, 4000), 300), true},
     };
@@ -361,14 +362,14 @@ TEST_F(DecoderTest, ScanHeavyFilesShowWhatTheirFirstScansDecoded)
         EXPECT_LT(c.bytes.size(), 16 * 1024);
         const QString path = Write("scans.jpg", c.bytes);
         QImage screen(400, 400, QImage::Format_RGB32);
-        const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Fast, true, screen);
+        const decoder::RenderResult result = decoder::RenderJpegFile(path, decoder::DecodeMode::Fast, true, screen);
         EXPECT_TRUE(result.Decoded);
         EXPECT_EQ(result.Cut, c.cut);
         EXPECT_FALSE(result.Cancelled);
         const QRgb corner = screen.pixel(0, 0);  // inside the 64 x 64 pixels the file holds data for
         EXPECT_NEAR(qRed(corner), 200, 12);
         EXPECT_NEAR(qGreen(corner), 30, 12);
-        EXPECT_FALSE(viewer::DecodeJpegFile(path, DecodeMode::Quality).isNull());
+        EXPECT_FALSE(decoder::DecodeJpegFile(path, decoder::DecodeMode::Quality).isNull());
     }
 }
 
@@ -379,7 +380,7 @@ TEST_F(DecoderTest, APhotoWithThousandsOfScansCostsAFewDecodesOfItsSize)
     const JpegOptions progressive{JpegKind::Rgb, 90, true};
     const QByteArray photo = testsupport::MakeJpeg(testsupport::GradientImage(1024, 768), progressive);
     QImage screen(512, 384, QImage::Format_RGB32);
-    const viewer::RenderResult normal = viewer::RenderJpegData(photo, DecodeMode::Fast, true, screen);
+    const decoder::RenderResult normal = decoder::RenderJpegData(photo, decoder::DecodeMode::Fast, true, screen);
     ASSERT_TRUE(normal.Decoded);
     EXPECT_FALSE(normal.Cut);
     EXPECT_EQ(normal.Scans, 10);
@@ -393,13 +394,13 @@ TEST_F(DecoderTest, APhotoWithThousandsOfScansCostsAFewDecodesOfItsSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray heavy = WithRepeatedScan(photo, c.scan, 5000);
-        const viewer::RenderResult result = viewer::RenderJpegData(heavy, DecodeMode::Fast, true, screen);
+        const decoder::RenderResult result = decoder::RenderJpegData(heavy, decoder::DecodeMode::Fast, true, screen);
         EXPECT_TRUE(result.Decoded);
         EXPECT_TRUE(result.Cut);
-        EXPECT_LE(result.Scans, viewer::MaxScans + 1);
+        EXPECT_LE(result.Scans, decoder::MaxScans + 1);
         // Work, not time: the decoder stops within a row of blocks past its budget, a few
         // decodes of the photo, however many scans follow.
-        EXPECT_LE(result.BlocksRead, viewer::MinBlockPasses * blocks + 1024 / 8 * 3);
+        EXPECT_LE(result.BlocksRead, decoder::MinBlockPasses * blocks + 1024 / 8 * 3);
         EXPECT_LE(result.BlocksRead, 4 * normal.BlocksRead);
         // The scans before the copies made the whole picture; a copy read over them changes
         // their coefficients a little, not the picture.
@@ -414,14 +415,15 @@ TEST_F(DecoderTest, CancelledDecodeStopsAndSaysSo)
     for (const JpegOptions& options : {JpegOptions{}, JpegOptions{JpegKind::Rgb, 90, true}}) {
         SCOPED_TRACE(options.Progressive);
         ASSERT_TRUE(testsupport::WriteFile(path, testsupport::MakeJpeg(testsupport::GradientImage(640, 480), options)));
-        viewer::CancelFlag cancel{true};
+        decoder::CancelFlag cancel{true};
         QImage screen(64, 48, QImage::Format_RGB32);
-        const viewer::RenderResult result = viewer::RenderJpegFile(path, DecodeMode::Quality, true, screen, &cancel);
+        const decoder::RenderResult result =
+            decoder::RenderJpegFile(path, decoder::DecodeMode::Quality, true, screen, &cancel);
         EXPECT_TRUE(result.Cancelled);
         EXPECT_FALSE(result.Decoded);
 
         cancel = false;
-        EXPECT_TRUE(viewer::RenderJpegFile(path, DecodeMode::Quality, true, screen, &cancel).Decoded);
+        EXPECT_TRUE(decoder::RenderJpegFile(path, decoder::DecodeMode::Quality, true, screen, &cancel).Decoded);
     }
 }
 
@@ -445,13 +447,13 @@ QImage NoisyImage(int w, int h)
 }
 
 // Renders `jpeg` at full size with one decoder and with `bands`; the pixels that differ.
-int BandedMismatches(const QByteArray& jpeg, DecodeMode mode, QSize screen, const viewer::BandOptions& bands,
-                     viewer::RenderResult* banded)
+int BandedMismatches(const QByteArray& jpeg, decoder::DecodeMode mode, QSize screen, const decoder::BandOptions& bands,
+                     decoder::RenderResult* banded)
 {
     QImage one(screen, QImage::Format_RGB32);
     QImage split(screen, QImage::Format_RGB32);
-    const viewer::RenderResult single = viewer::RenderJpegData(jpeg, mode, false, one, {1, {}});
-    *banded = viewer::RenderJpegData(jpeg, mode, false, split, bands);
+    const decoder::RenderResult single = decoder::RenderJpegData(jpeg, mode, false, one, {1, {}});
+    *banded = decoder::RenderJpegData(jpeg, mode, false, split, bands);
     EXPECT_EQ(single.Bands, 1);
     EXPECT_EQ(single.Decoded, banded->Decoded);
     EXPECT_EQ(single.Cut, banded->Cut);
@@ -500,7 +502,7 @@ TEST(JpegBands, BandedRendersEqualOneDecoder)
     };
     struct Plan {
         const char* name;
-        viewer::BandOptions options;
+        decoder::BandOptions options;
         bool fixed;
     };
     const Plan plans[] = {
@@ -518,12 +520,13 @@ TEST(JpegBands, BandedRendersEqualOneDecoder)
     for (const Picture& p : pictures) {
         const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(p.w, p.h), p.options);
         ASSERT_FALSE(jpeg.isEmpty()) << p.name;
-        for (const DecodeMode mode : {DecodeMode::Fast, DecodeMode::Quality}) {
-            const bool bandable = p.bandable && !(mode == DecodeMode::Quality && p.options.Kind == JpegKind::Gray);
+        for (const decoder::DecodeMode mode : {decoder::DecodeMode::Fast, decoder::DecodeMode::Quality}) {
+            const bool bandable =
+                p.bandable && !(mode == decoder::DecodeMode::Quality && p.options.Kind == JpegKind::Gray);
             for (const Plan& plan : plans) {
                 SCOPED_TRACE(std::string(p.name) + ", " + plan.name
-                             + (mode == DecodeMode::Fast ? ", fast" : ", quality"));
-                viewer::RenderResult banded;
+                             + (mode == decoder::DecodeMode::Fast ? ", fast" : ", quality"));
+                decoder::RenderResult banded;
                 EXPECT_EQ(BandedMismatches(jpeg, mode, {p.w, p.h}, plan.options, &banded), 0);
                 EXPECT_TRUE(banded.Decoded);
                 if (!bandable) {
@@ -542,7 +545,7 @@ TEST(JpegBands, RestartMarkersLetBandsBeginWithoutPassingOverTheRowsAbove)
     struct Case {
         const char* name;
         JpegOptions options;
-        viewer::BandOptions bands;
+        decoder::BandOptions bands;
     };
     // clang-format off
     const Case cases[] = {
@@ -559,14 +562,14 @@ TEST(JpegBands, RestartMarkersLetBandsBeginWithoutPassingOverTheRowsAbove)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(150, 203), c.options);
-        for (const DecodeMode mode : {DecodeMode::Fast, DecodeMode::Quality}) {
-            if (mode == DecodeMode::Quality && c.options.Kind == JpegKind::Gray)
+        for (const decoder::DecodeMode mode : {decoder::DecodeMode::Fast, decoder::DecodeMode::Quality}) {
+            if (mode == decoder::DecodeMode::Quality && c.options.Kind == JpegKind::Gray)
                 continue;  // Floyd-Steinberg: one decoder
             QImage one(150, 203, QImage::Format_RGB32);
             QImage split(150, 203, QImage::Format_RGB32);
-            ASSERT_TRUE(viewer::RenderJpegData(jpeg, mode, false, one, {1, {}}).Decoded);
-            std::vector<viewer::BandCost> costs;
-            const viewer::RenderResult result = viewer::RenderJpegData(jpeg, mode, false, split, c.bands, &costs);
+            ASSERT_TRUE(decoder::RenderJpegData(jpeg, mode, false, one, {1, {}}).Decoded);
+            std::vector<decoder::BandCost> costs;
+            const decoder::RenderResult result = decoder::RenderJpegData(jpeg, mode, false, split, c.bands, &costs);
             EXPECT_TRUE(result.Decoded);
             EXPECT_EQ(split, one);
             if (c.bands.FirstRows.empty())
@@ -583,8 +586,8 @@ TEST(JpegBands, CutFilesShowTheSameGreyTail)
     const QByteArray full = testsupport::MakeJpeg(NoisyImage(200, 300), {JpegKind::Rgb, 95});
     for (const double keep : {0.3, 0.7, 0.98}) {
         SCOPED_TRACE(keep);
-        viewer::RenderResult banded;
-        EXPECT_EQ(BandedMismatches(full.left(qsizetype(full.size() * keep)), DecodeMode::Fast, {200, 300},
+        decoder::RenderResult banded;
+        EXPECT_EQ(BandedMismatches(full.left(qsizetype(full.size() * keep)), decoder::DecodeMode::Fast, {200, 300},
                                    {0, {64, 160}}, &banded),
                   0);
         EXPECT_TRUE(banded.Decoded);
@@ -594,11 +597,11 @@ TEST(JpegBands, CutFilesShowTheSameGreyTail)
 TEST(JpegBands, CancelledBandedRenderStopsEveryBand)
 {
     const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(640, 480));
-    viewer::CancelFlag cancel{true};
+    decoder::CancelFlag cancel{true};
     QImage screen(64, 48, QImage::Format_RGB32);
-    for (const viewer::BandOptions& bands : {viewer::BandOptions{3, {}}, viewer::BandOptions{0, {160, 320}}}) {
-        const viewer::RenderResult result =
-            viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, screen, bands, nullptr, &cancel);
+    for (const decoder::BandOptions& bands : {decoder::BandOptions{3, {}}, decoder::BandOptions{0, {160, 320}}}) {
+        const decoder::RenderResult result =
+            decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, screen, bands, nullptr, &cancel);
         EXPECT_TRUE(result.Cancelled);
         EXPECT_FALSE(result.Decoded);
     }
@@ -612,10 +615,11 @@ TEST(JpegBands, BandsBackOffWhenTheCoresAreBusy)
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(1600, 1200));
     QImage one(400, 300, QImage::Format_RGB32);
-    ASSERT_TRUE(viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, one, {1, {}}).Decoded);
-    const auto sameAsOneDecoder = [&](const viewer::BandOptions& bands) {
+    ASSERT_TRUE(decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, one, {1, {}}).Decoded);
+    const auto sameAsOneDecoder = [&](const decoder::BandOptions& bands) {
         QImage split(400, 300, QImage::Format_RGB32);
-        const viewer::RenderResult result = viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, split, bands);
+        const decoder::RenderResult result =
+            decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, split, bands);
         EXPECT_TRUE(result.Decoded);
         EXPECT_TRUE(split == one);
         return result.Bands;
@@ -627,7 +631,7 @@ TEST(JpegBands, BandsBackOffWhenTheCoresAreBusy)
         std::thread other([&] {
             QImage screen(400, 300, QImage::Format_RGB32);
             while (!stop) {
-                (void)viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, screen);
+                (void)decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, screen);
                 ++rendered;
             }
         });
@@ -653,10 +657,11 @@ TEST(JpegBands, BandsBackOffWhenTheCoresAreBusy)
         // however little of a core it gets, also where it begins at a restart marker.
         const QByteArray marked = testsupport::MakeJpeg(NoisyImage(4000, 3000), {JpegKind::Rgb, 90, false, 1});
         QImage whole(600, 450, QImage::Format_RGB32);
-        ASSERT_TRUE(viewer::RenderJpegData(marked, DecodeMode::Fast, true, whole, {1, {}}).Decoded);
+        ASSERT_TRUE(decoder::RenderJpegData(marked, decoder::DecodeMode::Fast, true, whole, {1, {}}).Decoded);
         for (int i = 0; i < 3; ++i) {
             QImage split(600, 450, QImage::Format_RGB32);
-            EXPECT_TRUE(viewer::RenderJpegData(marked, DecodeMode::Fast, true, split, {0, {1000, 2000}}).Decoded);
+            EXPECT_TRUE(
+                decoder::RenderJpegData(marked, decoder::DecodeMode::Fast, true, split, {0, {1000, 2000}}).Decoded);
             EXPECT_TRUE(split == whole);
         }
         stop = true;
@@ -681,17 +686,20 @@ TEST(JpegBands, CameraPhotosDecodeAlikeInBands)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray jpeg = file.readAll();
         QImage probe(1, 1, QImage::Format_RGB32);
-        const viewer::RenderResult header = viewer::RenderJpegData(jpeg, DecodeMode::Fast, true, probe, {1, {}});
+        const decoder::RenderResult header =
+            decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, probe, {1, {}});
         if (!header.HeaderRead)
             continue;
         const bool large = qint64(header.Width) * header.Height > 4'000'000;
         const QSize size = large ? QSize(header.Width / 4, header.Height / 4) : QSize(header.Width, header.Height);
         QImage one(size, QImage::Format_RGB32);
-        const viewer::RenderResult single = viewer::RenderJpegData(jpeg, DecodeMode::Fast, false, one, {1, {}});
-        for (const viewer::BandOptions& bands :
-             {viewer::BandOptions{0, {header.Height / 3, header.Height * 2 / 3}}, viewer::BandOptions{2, {}}}) {
+        const decoder::RenderResult single =
+            decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, false, one, {1, {}});
+        for (const decoder::BandOptions& bands :
+             {decoder::BandOptions{0, {header.Height / 3, header.Height * 2 / 3}}, decoder::BandOptions{2, {}}}) {
             QImage split(size, QImage::Format_RGB32);
-            const viewer::RenderResult result = viewer::RenderJpegData(jpeg, DecodeMode::Fast, false, split, bands);
+            const decoder::RenderResult result =
+                decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, false, split, bands);
             EXPECT_EQ(result.Decoded, single.Decoded);
             EXPECT_TRUE(split == one) << "bands " << bands.Bands;
             banded += result.Bands > 1;

@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-namespace imagelist {
+namespace base {
 
 // Starts `work` on a thread that nobody ever joins. A call on the user's files may never return
 // (a share whose server went away); such a thread must hold up neither a window nor the end of
@@ -22,4 +22,4 @@ template <typename Work>
     }
 }
 
-}  // namespace imagelist
+}  // namespace base

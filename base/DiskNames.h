@@ -18,7 +18,7 @@ class QUrl;
 // surrogate U+DC80 + byte ("surrogate escape"), which valid UTF-8 never gives. Every call
 // on a user's file goes through this unit, which turns the text back into exactly those
 // bytes. On Windows names are UTF-16 already and the conversions change nothing.
-namespace imagelist {
+namespace base {
 
 // "caf\xc3\xa9.jpg" -> "café.jpg"; "caf\xe9.jpg" -> "caf" U+DCE9 ".jpg".
 [[nodiscard]] QString NameFromDisk(QByteArrayView bytes);
@@ -175,4 +175,4 @@ bool ChangeWorkingFolder(const QString& folder);
 // "file:///bild%E9.jpg" -> "/bild" U+DCE9 ".jpg".
 [[nodiscard]] QString PathFromUrl(const QUrl& url);
 
-}  // namespace imagelist
+}  // namespace base

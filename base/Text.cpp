@@ -1,8 +1,8 @@
-#include "imagelist/Text.h"
+#include "base/Text.h"
 
 #include <QStringDecoder>
 
-namespace imagelist {
+namespace base {
 
 namespace {
 
@@ -58,4 +58,4 @@ QString TrimControls(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
-}  // namespace imagelist
+}  // namespace base

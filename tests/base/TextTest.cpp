@@ -1,4 +1,4 @@
-#include "imagelist/Text.h"
+#include "base/Text.h"
 #include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@ TEST(DecodeText, Utf8WhenValidElseWindows1252WithTheChosenBomRule)
 {
     struct Case {
         const char* bytes;
-        imagelist::InitialBom bom;
+        base::InitialBom bom;
         const char16_t* want;
     };
-    using enum imagelist::InitialBom;
+    using enum base::InitialBom;
     // clang-format off
     const Case cases[] = {
         {"\xEF\xBB\xBF" "a.jpg", Strip, u"a.jpg"},
@@ -24,14 +24,14 @@ TEST(DecodeText, Utf8WhenValidElseWindows1252WithTheChosenBomRule)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(imagelist::DecodeText(c.bytes, c.bom), QStringView(c.want).toString());
+        EXPECT_EQ(base::DecodeText(c.bytes, c.bom), QStringView(c.want).toString());
     }
 }
 
 TEST(TrimControls, RemovesBlanksAndControlsAtBothEndsOnly)
 {
-    EXPECT_EQ(imagelist::TrimControls(u"\t 2024:05:01 10:00\r\n\x1A"), u"2024:05:01 10:00");
-    EXPECT_EQ(imagelist::TrimControls(u"a \t b"), u"a \t b");
-    EXPECT_EQ(imagelist::TrimControls(u" \x01 "), u"");
-    EXPECT_EQ(imagelist::TrimControls(u"\u00A0x\u00A0"), u"\u00A0x\u00A0");  // no-break space is above 32
+    EXPECT_EQ(base::TrimControls(u"\t 2024:05:01 10:00\r\n\x1A"), u"2024:05:01 10:00");
+    EXPECT_EQ(base::TrimControls(u"a \t b"), u"a \t b");
+    EXPECT_EQ(base::TrimControls(u" \x01 "), u"");
+    EXPECT_EQ(base::TrimControls(u"\u00A0x\u00A0"), u"\u00A0x\u00A0");  // no-break space is above 32
 }

@@ -1,12 +1,12 @@
-#include "imagelist/Paths.h"
+#include "base/Paths.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include <QDir>
 
 #include <algorithm>
 
-namespace imagelist {
+namespace base {
 
 QString WithTrailingSeparator(const QString& folder, PathStyle style)
 {
@@ -90,4 +90,4 @@ bool SameFolderText(const QString& a, const QString& b, PathStyle style)
     return true;
 }
 
-}  // namespace imagelist
+}  // namespace base

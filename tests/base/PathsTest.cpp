@@ -1,10 +1,10 @@
-#include "imagelist/Paths.h"
+#include "base/Paths.h"
 
 #include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
-using imagelist::PathStyle;
+using base::PathStyle;
 
 TEST(IsAbsoluteListLine, WindowsNeedsCapitalDriveColonBackslash)
 {
@@ -21,7 +21,7 @@ TEST(IsAbsoluteListLine, WindowsNeedsCapitalDriveColonBackslash)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::IsAbsoluteListLine(QString::fromUtf8(c.line), PathStyle::Windows), c.absolute);
+        EXPECT_EQ(base::IsAbsoluteListLine(QString::fromUtf8(c.line), base::PathStyle::Windows), c.absolute);
     }
 }
 
@@ -38,7 +38,7 @@ TEST(IsAbsoluteListLine, PosixNeedsLeadingSlash)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(imagelist::IsAbsoluteListLine(QString::fromUtf8(c.line), PathStyle::Posix), c.absolute);
+        EXPECT_EQ(base::IsAbsoluteListLine(QString::fromUtf8(c.line), base::PathStyle::Posix), c.absolute);
     }
 }
 
@@ -66,7 +66,7 @@ TEST(JoinRelativeListLine, WindowsClimbsOneFolderPerDotDot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(
-            imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base), PathStyle::Windows),
+            base::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base), base::PathStyle::Windows),
             QString::fromUtf8(c.want));
     }
 }
@@ -93,7 +93,7 @@ TEST(JoinRelativeListLine, PosixTakesBothSeparatorsAndStopsAtRoot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(
-            imagelist::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base), PathStyle::Posix),
+            base::JoinRelativeListLine(QString::fromUtf8(c.line), QString::fromUtf8(c.base), base::PathStyle::Posix),
             QString::fromUtf8(c.want));
     }
 }
@@ -103,20 +103,20 @@ TEST(SameFolderText, WindowsIgnoresAsciiCaseOnlyPosixIsExact)
     struct Case {
         const char* a;
         const char* b;
-        PathStyle style;
+        base::PathStyle style;
         bool same;
     };
     // clang-format off
     const Case cases[] = {
-        {"C:\\Listen\\", "c:\\LISTEN\\", PathStyle::Windows, true},
-        {"C:\\Äpfel\\", "C:\\äpfel\\", PathStyle::Windows, false},
-        {"C:\\Listen\\", "C:\\Listen\\U\\", PathStyle::Windows, false},
-        {"/Bilder/", "/bilder/", PathStyle::Posix, false},
-        {"/Bilder/", "/Bilder/", PathStyle::Posix, true},
+        {"C:\\Listen\\", "c:\\LISTEN\\", base::PathStyle::Windows, true},
+        {"C:\\Äpfel\\", "C:\\äpfel\\", base::PathStyle::Windows, false},
+        {"C:\\Listen\\", "C:\\Listen\\U\\", base::PathStyle::Windows, false},
+        {"/Bilder/", "/bilder/", base::PathStyle::Posix, false},
+        {"/Bilder/", "/Bilder/", base::PathStyle::Posix, true},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a);
-        EXPECT_EQ(imagelist::SameFolderText(QString::fromUtf8(c.a), QString::fromUtf8(c.b), c.style), c.same);
+        EXPECT_EQ(base::SameFolderText(QString::fromUtf8(c.a), QString::fromUtf8(c.b), c.style), c.same);
     }
 }

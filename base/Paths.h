@@ -4,7 +4,7 @@
 
 // The few path rules of the program, with the style as a parameter so the Windows rules can
 // be tested on Linux. Folders always end in the style's separator.
-namespace imagelist {
+namespace base {
 
 enum class PathStyle { Windows, Posix };
 
@@ -58,4 +58,4 @@ struct SplitPath {
 // Posix compares exactly, since "/Bilder/" and "/bilder/" are different folders there.
 [[nodiscard]] bool SameFolderText(const QString& a, const QString& b, PathStyle style = HostStyle);
 
-}  // namespace imagelist
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
 
-#include "viewer/FitRect.h"
+#include "decoder/FitRect.h"
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -31,7 +31,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-namespace viewer {
+namespace decoder {
 
 namespace {
 
@@ -1282,7 +1282,7 @@ namespace {
 std::unique_ptr<QIODevice> OpenForDecoding(const QString& path)
 {
     auto file = std::make_unique<QFile>();
-    if (imagelist::OpenRegularFile(path, *file))
+    if (base::OpenRegularFile(path, *file))
         return file;
     return std::make_unique<QBuffer>();
 }
@@ -1320,4 +1320,4 @@ QImage DecodeJpegFile(const QString& path, DecodeMode mode)
     return image;
 }
 
-}  // namespace viewer
+}  // namespace decoder

@@ -5,7 +5,7 @@
 
 // Text rules shared by the list file, the name comparisons and the EXIF texts. Files written
 // on older systems carry Windows-1252 bytes, newer ones UTF-8; names compare by ASCII case only.
-namespace imagelist {
+namespace base {
 
 enum class InitialBom { Strip, Keep };
 
@@ -19,4 +19,4 @@ enum class InitialBom { Strip, Keep };
 // Removes blanks and control characters (everything up to U+0020) at both ends.
 [[nodiscard]] QString TrimControls(QStringView text);
 
-}  // namespace imagelist
+}  // namespace base

@@ -1,7 +1,7 @@
-#include "imagelist/DurableFile.h"
+#include "base/DurableFile.h"
 
-#include "imagelist/DiskNames.h"
-#include "imagelist/Paths.h"
+#include "base/DiskNames.h"
+#include "base/Paths.h"
 
 #include <QFile>
 #include <QMutex>
@@ -24,7 +24,7 @@
 #include <unistd.h>
 #endif
 
-namespace imagelist {
+namespace base {
 
 namespace {
 
@@ -377,4 +377,4 @@ bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps, 
     return WriteIntoFolder(source, folder, name, NameRule{}, look, steps) == RenameResult::Done;
 }
 
-}  // namespace imagelist
+}  // namespace base

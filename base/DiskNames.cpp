@@ -1,4 +1,4 @@
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@
 #include <unistd.h>
 #endif
 
-namespace imagelist {
+namespace base {
 
 namespace {
 
@@ -585,4 +585,4 @@ QString AbsolutePathOnDisk(const QString& path)
     return QDir::toNativeSeparators(QDir::cleanPath(absolute));
 }
 
-}  // namespace imagelist
+}  // namespace base

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagelist/DiskNames.h"
+#include "base/DiskNames.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ class QIODevice;
 // into a file beside the target, reaches the disk, and only then takes the target's name; the
 // folder is synced after the rename, so the new name is on the disk too. The list file writer
 // and the file commands share this; it sits in the lowest library for that reason.
-namespace imagelist {
+namespace base {
 
 // The single file-system steps of a durable write, copy or move, handed in so that their
 // order can be seen, a step made to fail, and the world changed between two steps in tests.
@@ -80,4 +80,4 @@ struct TakeOver {
 [[nodiscard]] bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps = RealDiskSteps(),
                                 const QString& modeOf = QString());
 
-}  // namespace imagelist
+}  // namespace base

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "viewer/JpegDecoder.h"
+#include "decoder/JpegDecoder.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
-namespace viewer {
+namespace decoder {
+
+inline constexpr int SizeTextLength = 15;
+
+// " (1600x1200)", cut to fifteen characters.
+[[nodiscard]] QString SizeText(int width, int height);
 
 // Where the logo stands on a screen: horizontally centred, its top 31 pixels above the
 // middle (768 high -> 353).
@@ -33,4 +38,4 @@ void DrawLogo(QImage& buffer, const QImage& logo, QPoint position);
 [[nodiscard]] QString RenderScreenPicture(const QString& path, DecodeMode mode, bool zoomToScreen, const QImage& logo,
                                           QImage& buffer, const CancelFlag* cancel = nullptr);
 
-}  // namespace viewer
+}  // namespace decoder

@@ -10,7 +10,7 @@
 
 // JPEG decoding with libjpeg: streamed straight into a screen-sized picture for the viewer,
 // or whole for the preview.
-namespace viewer {
+namespace decoder {
 
 enum class DecodeMode { Fast, Quality };
 
@@ -106,4 +106,4 @@ struct BandCost {
 // quantises). A null image when the file cannot be decoded or is larger than MaxFullSizePixels.
 [[nodiscard]] QImage DecodeJpegFile(const QString& path, DecodeMode mode);
 
-}  // namespace viewer
+}  // namespace decoder

@@ -7,7 +7,11 @@
 #include "fileops/Preview.h"
 #include "overview/List.h"
 #include "search/Search.h"
+#include "viewer/EarlyStart.h"
+#include "viewer/LocationReader.h"
 #include "viewer/Main.h"
+#include "viewer/MainMenu.h"
+#include "viewer/ScreenFollower.h"
 #include "viewer/ScreenLayout.h"
 
 #include <QApplication>
@@ -22,12 +26,20 @@ std::unique_ptr<TMainForm> Windows::Owner() const
     return std::unique_ptr<TMainForm>(Main);
 }
 
-Windows CreateWindows(const QString& location)
+Windows CreateWindows(const QString& location, std::shared_ptr<viewer::TEarlyStart> early)
 {
     // Later windows read the state the main window built while it was created, and take
     // over its font as their parent's.
     Windows w;
-    w.Main = new TMainForm(location);
+    w.Main = new TMainForm;
+    // The main window's parts, owned by it: the menu runs its commands; the reader hands it the
+    // lists it reads; the follower keeps it on its screen.
+    const TMainParts parts{new TMainMenu(*w.Main), new TLocationReader(w.Main), new TScreenFollower(*w.Main)};
+    QObject::connect(parts.Reader, &TLocationReader::Arrived, w.Main, &TMainForm::ListArrived);
+    QObject::connect(parts.Reader, &TLocationReader::CalledOff, w.Main, &TMainForm::RequestRepaint);
+    QObject::connect(parts.Reader, &TLocationReader::Refused, w.Main, &TMainForm::Say);
+    QObject::connect(parts.Screen, &TScreenFollower::LayoutChanged, w.Main, &TMainForm::Refit);
+    w.Main->Start(location, parts, std::move(early));
     w.List = new TListForm(w.Main, w.Main);
     w.Overwrite = new TOverwriteForm(w.Main, w.Main);
     w.Preview = new TPreviewForm(w.Main);
@@ -53,7 +65,8 @@ Windows CreateWindows(const QString& location)
     return w;
 }
 
-void StartBeforeApplication(int argc, char** argv, const std::optional<QString>& location)
+std::shared_ptr<viewer::TEarlyStart> StartBeforeApplication(int argc, char** argv,
+                                                            const std::optional<QString>& location)
 {
 #ifdef ORVALUNE_FONTCONFIG
     // Qt's font database starts with FcInit() as well; whichever comes second finds the
@@ -62,9 +75,10 @@ void StartBeforeApplication(int argc, char** argv, const std::optional<QString>&
     (void)base::RunDetached([] { FcInit(); });
 #endif
     if (!location)
-        return;
+        return nullptr;
     if (const std::optional<QSize> screen = ScreenSizeBeforeQt(argc, argv))
-        TMainForm::BeginBeforeWindows(*location, viewer::PictureSize(*screen, 1.0));
+        return viewer::TEarlyStart::Begin(*location, viewer::PictureSize(*screen, 1.0));
+    return nullptr;
 }
 
 void UseProgramIcon()

@@ -116,6 +116,7 @@ int main(int argc, char** argv)
         QStringLiteral("exif"), QStringLiteral("Print the EXIF window's texts for the file given as location."));
     const QCommandLineOption allOption(QStringLiteral("all"), QStringLiteral("With --exif, list unknown tags too."));
     parser.addOptions({renderOption, sizeOption, qualityOption, noZoomOption, outOption, exifOption, allOption});
+    std::shared_ptr<viewer::TEarlyStart> early;
     if (!headless) {
         // The location as the arguments name it, for the work that begins before the
         // application exists. Qt's own options (-platform, -display, ...) are taken out of the
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
             const QStringList positional = parser.positionalArguments();
             location = positional.isEmpty() ? QString() : LocationArgument(argc, argv, positional.first());
         }
-        StartBeforeApplication(argc, argv, location);
+        early = StartBeforeApplication(argc, argv, location);
     }
     std::unique_ptr<QCoreApplication> app;
     if (headless)
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
     else
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/nonexistent"));
     // The windows exist once for the whole run.
-    TMainForm* mainForm = CreateWindows(location).Main;
+    TMainForm* mainForm = CreateWindows(location, std::move(early)).Main;
     mainForm->show();
     mainForm->activateWindow();
     mainForm->setFocus();

@@ -118,7 +118,7 @@ int Bare(int argc, char** argv, bool memory)
 int Orvalune(int argc, char** argv, const QString& photo, bool memory)
 {
     // As the program's entry does it.
-    StartBeforeApplication(argc, argv, photo);
+    std::shared_ptr<viewer::TEarlyStart> early = StartBeforeApplication(argc, argv, photo);
     FirstPaintApplication app(argc, argv);
     app.MeasureMemory = memory;
     QCoreApplication::setApplicationName(QStringLiteral("Orvalune"));
@@ -130,7 +130,7 @@ int Orvalune(int argc, char** argv, const QString& photo, bool memory)
     QTemporaryDir noSettings;
     if (noSettings.isValid())
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
-    TMainForm* mainForm = CreateWindows(photo).Main;
+    TMainForm* mainForm = CreateWindows(photo, std::move(early)).Main;
     app.Watched = mainForm;
     mainForm->show();
     mainForm->activateWindow();

@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     }
     const qint64 heldLastNs = clock.nsecsElapsed() - lastKeyNs;
     keys.join();
-    std::printf("photos %dx%d, screen %dx%d\n", w, h, form.ScreenWidth, form.ScreenHeight);
+    std::printf("photos %dx%d, screen %dx%d\n", w, h, form.ScreenWidth(), form.ScreenHeight());
     std::printf("step_ms=%.1f cold_ms=%.1f ratio=%.3f\n", s, c, s / c);
     std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n",
                 b, c, b / c, Keys, Keys, KeyGapMs);

@@ -5,11 +5,9 @@
 #include "imagelist/ImageEntry.h"
 #include "imagelist/TImageList.h"
 #include "viewer/ImageHost.h"
+#include "viewer/Location.h"
 
 #include <QImage>
-#include <QKeySequence>
-#include <QList>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -18,49 +16,57 @@
 #include <optional>
 #include <vector>
 
-class QAction;
 class QDialog;
 class QFileDialog;
-class QMenu;
 class QPainter;
-class QScreen;
-class QTimer;
+class TLocationReader;
+class TMainMenu;
 class TOverwriteForm;
+class TScreenFollower;
 namespace decoder {
 enum class DecodeMode;
 }
 namespace viewer {
+class TEarlyStart;
 class TPictureQueue;
-struct ScreenLayout;
 struct PictureSettings;
 struct ScreenRender;
 }  // namespace viewer
 
-// A folder's pictures or a list file's entries, read away from the GUI thread.
-struct TListedLocation {
-    std::vector<imagelist::ImageEntry> Images;
-    int CurrentIndex = 0;
-    bool ListUnreadable = false;  // a list file that could not be read
+// The parts of the main window that CreateWindows makes and links: its menu, the reading of a
+// location and the following of the screen it is on.
+struct TMainParts {
+    TMainMenu* Menu = nullptr;
+    TLocationReader* Reader = nullptr;
+    TScreenFollower* Screen = nullptr;
 };
 
 // The full-screen main window: owns the image list, the view flags and the screen-sized
-// picture that every paint copies. The tool windows see it only as a TImageHost and hear
-// from it only through its signals, which CreateWindows connects.
+// picture that every paint copies, paints it with the status line and the message, and routes
+// the keys to its commands. The tool windows see it only as a TImageHost and hear from it only
+// through its signals, which CreateWindows connects.
 class TMainForm : public QWidget, public TImageHost {
     Q_OBJECT
 
 public:
-    // `location` is the command-line argument: a folder, a JPEG file, a list file or empty.
-    explicit TMainForm(const QString& location, QWidget* parent = nullptr);
+    explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+    // What creating the window did first: takes its parts and reads `location`, the
+    // command-line argument (a folder, a JPEG file, a list file or empty), or takes over what
+    // `early` began for it before the windows.
+    void Start(const QString& location, TMainParts parts, std::shared_ptr<viewer::TEarlyStart> early);
 
-    int ScreenWidth = 0;  // device pixels of the screen the window is on
-    int ScreenHeight = 0;
+    // The screen the window is on, as its TScreenFollower lays it out: the picture in device
+    // pixels, the logo's place, the message line's top in logical pixels.
+    [[nodiscard]] int ScreenWidth() const;
+    [[nodiscard]] int ScreenHeight() const;
+    [[nodiscard]] int LogoLeft() const;
+    [[nodiscard]] int LogoTop() const;
+    [[nodiscard]] int MessageTop() const;
+    [[nodiscard]] TMainMenu& Menu() const { return *Parts.Menu; }
+
     QImage BackBuffer;  // ScreenWidth x ScreenHeight, the picture without any text
     QImage Logo;
-    int LogoLeft = 0;
-    int LogoTop = 0;
-    int MessageTop = 0;
     QString TargetFolder;
 
     bool ZoomToScreen = true;
@@ -113,35 +119,26 @@ public:
     // takes long comes later, through TakePicture; the screen keeps what it shows meanwhile.
     void DrawPicture(const QString& path);
     void DrawLogo();
-    // Takes on a screen of `geometry` (logical pixels) at `pixelRatio`: the window covers it,
-    // the picture on screen renders anew for its size in the background and the status line
-    // and the message stand inside it. Nothing happens while the size is the one in use.
-    void FitToScreen(const QRect& geometry, qreal pixelRatio);
-    // The sizes and places of the picture, the logo and the message line for the screen.
-    void UseLayout(const viewer::ScreenLayout& layout);
+    // The screen's layout changed (TScreenFollower): the picture on screen renders anew for its
+    // size in the background, and the status line and the message stand inside it.
+    void Refit();
 
-    // The images of a location and the index to start at; reads the user's files, so it runs
-    // on a worker.
-    [[nodiscard]] static TListedLocation ReadLocation(const QString& path);
-    // Begins what creating the main window does first, before any window (and perhaps the
-    // QApplication) exists: reads `location` and renders its current picture for a screen of
-    // `screen` device pixels, on a worker. The next main window made for that location takes
-    // the list over, and the picture when its screen has that size; otherwise both are dropped.
-    static void BeginBeforeWindows(const QString& location, QSize screen);
     // Replaces the list with the images of a location and picks the current index, reading
     // them on the calling thread; does not display anything (callers follow with
     // GoToImage).
     void OpenLocation(const QString& path);
     // Makes a location's images the list; does not display anything.
-    void InstallLocation(TListedLocation listed);
-    // Reads a location on a worker, after changing the working folder to `workingFolder`,
-    // and shows its first picture once the list arrives. A read that takes long shows the
-    // progress window; Abbrechen there keeps the list and the picture on screen. With
-    // `namesFromQt` both paths are as Qt's file dialog gave them, and are turned back into
-    // the names on the disk on the worker as well.
-    void ShowLocation(const QString& path, const std::optional<QString>& workingFolder, bool namesFromQt = false);
+    void InstallLocation(viewer::TListedLocation listed);
+    // A location read on a worker (TLocationReader) arrives: it becomes the list, its current
+    // picture is shown.
+    void ListArrived(viewer::TListedLocation listed);
     // True while a location is being read.
-    [[nodiscard]] bool ListLoading() const { return ListPending; }
+    [[nodiscard]] bool ListLoading() const;
+    // A command's answer for the message line, and its repaint.
+    void Say(const QString& message);
+    // A command's repaint, later or at once: it takes the message on screen away.
+    void RequestRepaint();
+    void RepaintNow();
     void ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex) override;
     void ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow) override;
     void EraseEntry(int index) override;
@@ -176,45 +173,6 @@ public:
     void MQualityClick();
     void MRedrawClick();
     void MQuitClick();
-    void PopupPopup();
-
-    QMenu* Popup = nullptr;
-    QAction* MPrevImage = nullptr;
-    QAction* MNextImage = nullptr;
-    QAction* MList = nullptr;
-    QAction* MShowEXIF = nullptr;
-    QAction* N5 = nullptr;
-    QAction* MReOpen = nullptr;
-    QAction* MSearch = nullptr;
-    QAction* N2 = nullptr;
-    QAction* MSelect = nullptr;
-    QAction* MRemove = nullptr;
-    QMenu* MSelectModify = nullptr;
-    QAction* MSelectAll = nullptr;
-    QAction* MSelectNone = nullptr;
-    QAction* MSelectInvert = nullptr;
-    QMenu* MOperations = nullptr;
-    QAction* MSelDelete = nullptr;
-    QAction* MSelCopy = nullptr;
-    QAction* MSelMove = nullptr;
-    QAction* N4 = nullptr;
-    QAction* MSetFolder = nullptr;
-    QAction* MSelSave = nullptr;
-    QAction* N1 = nullptr;
-    QAction* MZoom = nullptr;
-    QAction* MShowStatus = nullptr;
-    QAction* MNiceText = nullptr;
-    QAction* MFullPath = nullptr;
-    QAction* MSelectedOnly = nullptr;
-    QAction* MQuality = nullptr;
-    QAction* MRedraw = nullptr;
-    QAction* N3 = nullptr;
-    QAction* MQuit = nullptr;
-
-    // The reopen dialog and the save dialog of the list file live for the run, so they keep
-    // what the user chose last.
-    QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveListDlg = nullptr;
 
 signals:
     // Names or full paths: the overview repaints its rows.
@@ -224,7 +182,6 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -236,7 +193,7 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    void FormCreate(const QString& location);
+    void FormCreate(const QString& location, const std::shared_ptr<viewer::TEarlyStart>& early);
     // The first paint waits for the picture FormCreate left rendering, and starts the render ahead
     // once that paint is done.
     void TakeFirstPicture();
@@ -244,44 +201,27 @@ private:
     void EnsureBackBuffer();
     void FormPaint();
     void DrawStatusText(QPainter& painter, int x, int y, const QString& text);
-    // A command's repaint, later or at once: it takes the message on screen away.
-    void RequestRepaint();
-    void RepaintNow();
     void FormDropFiles(const QString& path);
     void FormClose();
-    void BuildMenu();
-    QAction* AddItem(QMenu* menu, const QString& caption, const QString& shownKey, const QList<QKeySequence>& keys,
-                     void (TMainForm::*onClick)());
     [[nodiscard]] decoder::DecodeMode DecodeModeNow() const;
     [[nodiscard]] viewer::PictureSettings PictureSettingsNow() const;
     // A picture the queue rendered in the background comes on screen.
     void TakePicture(int index, const viewer::ScreenRender& render);
 
-    // Device pixels per logical pixel of the screen; texts are placed in logical pixels.
-    qreal PixelRatio = 1.0;
-    // The window moved to another screen, or its screen changed size or scale.
-    void ScreenChanged();
-    QPointer<QScreen> FollowedScreen;  // the screen whose changes ScreenChanged hears
-    // What BeginBeforeWindows began for `location`, once read (waiting at most `waitMs`); its
-    // picture goes to the queue when it was rendered for this screen. Nothing for another
-    // location or when nothing was begun.
-    std::optional<TListedLocation> TakeEarlyStart(const QString& location, int waitMs);
-    std::optional<TListedLocation> StartReadingLocation(const QString& path,
-                                                        const std::optional<QString>& workingFolder, int waitMs);
-    void ListArrived(TListedLocation listed);
     // The target folder becomes `folder`, which was found to exist.
     void TargetFolderChosen(const QString& folder);
 
-    std::unique_ptr<base::THandBack<TListedLocation>> LocationReader;
-    // Whether a folder picked as the target exists, asked on a worker.
+    TMainParts Parts;
+    // Whether a folder picked as the target exists, asked on a worker. While its answer is
+    // still out (Pending), a copy or move started meanwhile waits for it on its worker, so it
+    // goes where the user last pointed.
     std::unique_ptr<base::THandBack<QString>> FolderCheck;
-    // The answer of that check while it is still out: a copy or move started meanwhile waits
-    // for it on its worker, so it goes where the user last pointed.
-    struct TargetAnswer;
-    std::shared_ptr<TargetAnswer> PendingTarget;
+    // The reopen dialog and the save dialog of the list file live for the run, so they keep
+    // what the user chose last.
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveListDlg = nullptr;
     // The path the list was saved to last in this run; the save dialog starts there.
     QString SavedListPath;
-    bool ListPending = false;
     viewer::TPictureQueue* Pictures = nullptr;  // decides which picture renders when
     int StepDirection = +1;                     // the direction of the last step: where the user is heading
     QString ShownStatusLine;                    // the status line of the picture on screen

@@ -5,47 +5,31 @@
 #include "fileops/FileSystem.h"
 #include "fileops/Job.h"
 #include "fileops/JobWindow.h"
+#include "fileops/ListAfterJob.h"
 #include "fileops/Overwrite.h"
 #include "fileops/Prompts.h"
 #include "fileops/Transfer.h"
+#include "imagelist/ListFile.h"
+#include "viewer/LocationReader.h"
 #include "widgets/FolderPicker.h"
 #include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRadioButton>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-
-struct TMainForm::TargetAnswer {
-    std::mutex Guard;
-    std::condition_variable Given;
-    std::optional<QString> Folder;  // empty text: the pick named no folder
-
-    void Give(const QString& folder)
-    {
-        const std::lock_guard lock(Guard);
-        Folder = folder;
-        Given.notify_all();
-    }
-    // The folder the check found, once it answers; nothing when the job is cancelled first.
-    std::optional<QString> Await(const fileops::FileJob& job)
-    {
-        std::unique_lock lock(Guard);
-        // The job's Abbrechen is a flag without a signal: looked at a few times a second.
-        while (!Given.wait_for(lock, std::chrono::milliseconds(50), [this] { return Folder.has_value(); })) {
-            if (job.Cancelled())
-                return std::nullopt;
-        }
-        return Folder;
-    }
-};
 
 namespace {
+
+void ShowError(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    ExecModal(box);
+}
 
 bool AskYesNo(QWidget* parent, const fileops::Prompts& prompts, const QString& question)
 {
@@ -102,6 +86,166 @@ fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwrite
 
 }  // namespace
 
+// ---- Image list ----
+
+void TMainForm::OpenLocation(const QString& path)
+{
+    InstallLocation(viewer::ReadLocation(path));
+}
+
+void TMainForm::InstallLocation(viewer::TListedLocation listed)
+{
+    if (listed.ListUnreadable) {
+        // The list stays as it was, as a list file that cannot be read replaces nothing.
+        StatusMessage = QStringLiteral("Konnte Bilderliste nicht öffnen!");
+        List.ReplaceList(List.Entries(), 0);
+    } else {
+        List.ReplaceList(std::move(listed.Images), listed.CurrentIndex);
+    }
+}
+
+void TMainForm::ListArrived(viewer::TListedLocation listed)
+{
+    InstallLocation(std::move(listed));
+    GoToImage(List.CurrentIndex());
+}
+
+bool TMainForm::ListLoading() const
+{
+    return Parts.Reader->Loading();
+}
+
+void TMainForm::ReplaceList(std::vector<imagelist::ImageEntry> images, int currentIndex)
+{
+    List.ReplaceList(std::move(images), currentIndex);
+}
+
+void TMainForm::ReplaceListSorted(std::vector<imagelist::ImageEntry> entries, int wantedRow)
+{
+    List.ReplaceListSorted(std::move(entries), wantedRow);
+}
+
+void TMainForm::EraseEntry(int index)
+{
+    List.Erase(index);
+}
+
+void TMainForm::ModifySelection(bool keepMarked, bool markUnmarked)
+{
+    List.ModifySelection(keepMarked, markUnmarked);
+    RequestRepaint();
+}
+
+void TMainForm::MSelectClick()
+{
+    if (List.IsEmpty() || List.CurrentIndex() < 0 || List.CurrentIndex() >= List.Count())
+        return;
+    List.ToggleMark(List.CurrentIndex());
+    RequestRepaint();
+}
+
+void TMainForm::MSelectAllClick()
+{
+    ModifySelection(true, true);
+}
+
+void TMainForm::MSelectNoneClick()
+{
+    ModifySelection(false, false);
+}
+
+void TMainForm::MSelectInvertClick()
+{
+    ModifySelection(false, true);
+}
+
+void TMainForm::MReOpenClick()
+{
+    if (!OpenDialog) {
+        OpenDialog = new QFileDialog(this, QStringLiteral("Datei oder Ordner auswählen"));
+        OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+        OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+        OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // The path must exist, the file need not: a name that does not exist opens the folder.
+        OpenDialog->setFileMode(QFileDialog::AnyFile);
+        // The last group in parentheses is the pattern; the caption before it is what is shown.
+        OpenDialog->setNameFilters({QStringLiteral("JPEG-Bilder und -Listen (*.jpg,*.il) (*.jpg *.il)"),
+                                    QStringLiteral("JPEG-Dateien (*.jpg) (*.jpg)"),
+                                    QStringLiteral("Bilderliste (*.il) (*.il)"), QStringLiteral("Alle Dateien (*)")});
+        OpenDialog->setDefaultSuffix(QStringLiteral("jpg"));
+        widgets::TypesByNameOnly(*OpenDialog);
+    }
+    OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
+    if (!List.IsEmpty()) {
+        const imagelist::ImageEntry& entry = List.At(std::clamp(List.CurrentIndex(), 0, List.Count() - 1));
+        OpenDialog->setDirectory(base::PathForQt(entry.Folder));
+        OpenDialog->selectFile(base::PathForQt(entry.FullPath()));
+    } else {
+        OpenDialog->setDirectory(QDir::currentPath());
+        OpenDialog->selectFile(QString());
+    }
+    const bool chosen = ExecModal(*OpenDialog) == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
+    if (!chosen)
+        return;
+    // The working folder follows the dialog, as the fall-back folder for names that do not exist.
+    Parts.Reader->Read(OpenDialog->selectedFiles().first(), OpenDialog->directory().absolutePath(), true);
+}
+
+void TMainForm::MSelSaveClick()
+{
+    const bool anyMarked = List.AnyMarked();
+    if (!anyMarked) {
+        ShowError(this, QStringLiteral("Es sind gar keine Bilder ausgewählt!"));
+        return;
+    }
+    if (!SaveListDlg) {
+        SaveListDlg = new QFileDialog(this, QStringLiteral("Liste speichern unter"));
+        SaveListDlg->setOption(QFileDialog::DontUseNativeDialog);
+        SaveListDlg->setAcceptMode(QFileDialog::AcceptSave);
+        SaveListDlg->setFileMode(QFileDialog::AnyFile);
+        SaveListDlg->setNameFilters({QStringLiteral("Bilderlisten (*.il)")});
+        SaveListDlg->setDefaultSuffix(QStringLiteral("il"));
+        widgets::TypesByNameOnly(*SaveListDlg);
+    }
+    if (List.CurrentIndex() >= 0 && List.CurrentIndex() < List.Count()
+        && !List.At(List.CurrentIndex()).Folder.isEmpty())
+        SaveListDlg->setDirectory(base::PathForQt(List.At(List.CurrentIndex()).Folder));
+    // A path chosen earlier in this run decides the folder the dialog opens in.
+    if (!SavedListPath.isEmpty())
+        SaveListDlg->selectFile(SavedListPath);
+    if (ExecModal(*SaveListDlg) != QDialog::Accepted || SaveListDlg->selectedFiles().isEmpty())
+        return;
+    SavedListPath = SaveListDlg->selectedFiles().first();
+    // Written on a worker. Abbrechen before the new list takes the name leaves the old file
+    // as it was; a worker stuck on a dead share is left behind and the save counts as failed.
+    // A path Qt cannot tell from a look-alike name writes nothing.
+    const auto written = std::make_shared<imagelist::ListWriteResult>();
+    const auto job = std::make_shared<fileops::FileJob>(1, 0);
+    fileops::StartDetached(job, [written, chosen = SavedListPath, images = List.Entries()](fileops::FileJob& j) {
+        // Abbrechen stops the writer between lines, long before the window would give up on it.
+        base::DiskSteps steps = base::RealDiskSteps();
+        steps.Cancelled = [&j] { return j.Cancelled(); };
+        if (const std::optional<QString> listPath = base::PathFromQt(chosen))
+            *written = fileops::SaveListJob(j, base::ToHostPath(*listPath), images, steps);
+    });
+    const fileops::JobEnd end = fileops::FollowJob(this, *job, QStringLiteral("Liste speichern"), {});
+    // A save the user called off is no failure: the old file is as it was. Only a writer that
+    // did not even stop (a dead share) leaves its outcome unknown.
+    if (end == fileops::JobEnd::Finished && job->Cancelled() && !written->Written)
+        return;
+    if (end == fileops::JobEnd::Abandoned || !*written)
+        ShowError(this, QStringLiteral("Fehler beim Schreiben der Listendatei!"));
+    else if (written->LeftOut > 0)
+        // A line of the list cannot hold a line break (or TAB "#", Ctrl+Z): such a name would
+        // read back as another file, so it is left out, and the user must know.
+        ShowError(this, QStringLiteral("%1 Bilder konnten nicht in die Liste aufgenommen werden: ihr Name enthält "
+                                       "einen Zeilenumbruch oder andere Zeichen, die eine Listendatei nicht "
+                                       "fassen kann.")
+                            .arg(written->LeftOut));
+}
+
+// ---- File commands ----
+
 bool TMainForm::ConfirmOperation(const QString& verb)
 {
     if (List.IsEmpty())
@@ -127,10 +271,12 @@ void TMainForm::TransferSelection(bool move)
 {
     // The worker has a list of its own: one abandoned on a dead share never touches ours.
     const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
-    fileops::StartDetached(job, [images = List.Entries(), target = TargetFolder, pending = PendingTarget,
+    fileops::StartDetached(job, [images = List.Entries(), target = TargetFolder, pending = FolderCheck->Pending(),
                                  move](fileops::FileJob& j) mutable {
+        // A folder picked with F7 whose check is still out: the job goes where the user last
+        // pointed, once the check answers.
         if (pending) {
-            const std::optional<QString> chosen = pending->Await(j);
+            const std::optional<QString> chosen = pending->Await([&j] { return j.Cancelled(); });
             if (!chosen)
                 return;
             if (!chosen->isEmpty())
@@ -149,16 +295,7 @@ void TMainForm::TransferSelection(bool move)
     // What the worker recorded is what happened, also when it was abandoned in a file.
     const std::vector<fileops::FileRecord> records = job->Records();
     std::vector<imagelist::ImageEntry> images = List.Entries();
-    bool anyMoved = false;
-    for (const fileops::FileRecord& record : records) {
-        if (record.NewName.isEmpty() || record.Index < 0 || record.Index >= std::ssize(images))
-            continue;
-        // Moved entries now name their new place.
-        images[size_t(record.Index)].Folder = record.NewFolder;
-        images[size_t(record.Index)].Name = record.NewName;
-        anyMoved = true;
-    }
-    if (anyMoved)
+    if (fileops::FollowMoves(images, records))
         List.ReplaceList(std::move(images), List.CurrentIndex());
     StatusMessage = fileops::TransferMessage(fileops::CountRecords(records), move);
     RequestRepaint();
@@ -167,32 +304,19 @@ void TMainForm::TransferSelection(bool move)
 void TMainForm::RemoveSelected(bool deleteFiles)
 {
     std::vector<imagelist::ImageEntry> images = List.Entries();
-    // The marks of the entries that stay, in order: a cancelled delete keeps the entries whose
-    // files it never reached, still marked.
-    std::vector<bool> keptMarks;
+    fileops::RemoveResult result;
     if (deleteFiles) {
         const auto job = std::make_shared<fileops::FileJob>(MarkedCount(), 0);
         fileops::StartDetached(
             job, [images](fileops::FileJob& j) { fileops::RunDelete(j, images, fileops::DeleteOneFile); });
         (void)fileops::FollowJob(this, *job, QStringLiteral("Löschen"), {});
-        std::vector<bool> reached(images.size(), false);
-        for (const fileops::FileRecord& record : job->Records()) {
-            if (record.Index >= 0 && record.Index < std::ssize(images))
-                reached[size_t(record.Index)] = true;
-        }
-        for (size_t i = 0; i < images.size(); ++i) {
-            if (images[i].Selected && !reached[i]) {
-                images[i].Selected = false;
-                keptMarks.push_back(true);
-            } else if (!images[i].Selected) {
-                keptMarks.push_back(false);
-            }
-        }
-        StatusMessage = fileops::DeleteMessage(fileops::CountRecords(job->Records()).Done);
+        // A cancelled delete keeps the entries whose files it never reached, still marked.
+        const std::vector<fileops::FileRecord> records = job->Records();
+        result = fileops::ListAfterDelete(std::move(images), List.CurrentIndex(), records);
+        StatusMessage = fileops::DeleteMessage(fileops::CountRecords(records).Done);
+    } else {
+        result = fileops::RemoveMarked(std::move(images), List.CurrentIndex(), {});
     }
-    fileops::RemoveResult result = fileops::RemoveMarked(std::move(images), List.CurrentIndex(), {});
-    for (size_t i = 0; i < keptMarks.size() && i < result.Images.size(); ++i)
-        result.Images[i].Selected = keptMarks[i];
     List.ReplaceList(std::move(result.Images), result.CurrentIndex);
     GoToImage(List.CurrentIndex());
 }
@@ -227,28 +351,16 @@ void TMainForm::MSetFolderClick()
     if (!path)
         return;
     // Found on a worker, as the folder may sit on a share that takes long or never answers (and
-    // a name Qt cannot show lists its folder): a later answer still makes it the target.
+    // a name Qt cannot show lists its folder): a later answer still makes it the target, and a
+    // copy or move started meanwhile waits for it (FolderCheck->Pending()).
     constexpr int WaitForFolderMs = 300;
-    auto answer = std::make_shared<TargetAnswer>();
-    const std::optional<QString> folder = FolderCheck->Run(
-        [picked = *path, answer] {
-            QString chosen = ChosenFolder(picked);
-            answer->Give(chosen);
-            return chosen;
-        },
-        [this, answer](const QString& later) {
-            if (PendingTarget == answer)
-                PendingTarget.reset();
-            if (!later.isEmpty())
-                TargetFolderChosen(later);
-        },
-        WaitForFolderMs);
-    if (!folder) {
-        PendingTarget = std::move(answer);
-        return;
-    }
-    PendingTarget.reset();
-    if (!folder->isEmpty())
+    const std::optional<QString> folder = FolderCheck->Run([picked = *path] { return ChosenFolder(picked); },
+                                                           [this](const QString& later) {
+                                                               if (!later.isEmpty())
+                                                                   TargetFolderChosen(later);
+                                                           },
+                                                           WaitForFolderMs);
+    if (folder && !folder->isEmpty())
         TargetFolderChosen(*folder);
 }
 

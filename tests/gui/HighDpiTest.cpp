@@ -23,8 +23,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.geometry(), QRect(0, 0, 640, 480));
-        QCOMPARE(form.ScreenWidth, 1280);
-        QCOMPARE(form.ScreenHeight, 960);
+        QCOMPARE(form.ScreenWidth(), 1280);
+        QCOMPARE(form.ScreenHeight(), 960);
         QCOMPARE(form.BackBuffer.size(), QSize(1280, 960));
         QCOMPARE(form.SizeText, QStringLiteral(" (400x300)"));
         form.ShowStatus = false;

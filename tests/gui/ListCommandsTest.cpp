@@ -143,7 +143,7 @@ private slots:
         form.StatusMessage.clear();
         // What reading a list file that cannot be opened gives (the reader's own tests show
         // when that is).
-        TListedLocation unreadable;
+        viewer::TListedLocation unreadable;
         unreadable.ListUnreadable = true;
         form.InstallLocation(std::move(unreadable));
         QCOMPARE(form.StatusMessage, QStringLiteral("Konnte Bilderliste nicht öffnen!"));

@@ -310,7 +310,7 @@ private slots:
         const QRect list = viewer.List->frameGeometry();
         QVERIFY2(screen.contains(list), qPrintable(QStringLiteral("%1 %2").arg(list.x()).arg(list.y())));
         QVERIFY(list.top() >= 3 + QFontMetrics(viewer.Main->font()).height());
-        QVERIFY(list.bottom() < viewer.Main->MessageTop);
+        QVERIFY(list.bottom() < viewer.Main->MessageTop());
         QVERIFY2(list.width() >= widgets::TitleBarWidth(viewer.List->windowTitle()),
                  qPrintable(QStringLiteral("%1 %2 %3")
                                 .arg(list.width())

@@ -34,7 +34,11 @@ private:
     QTemporaryDir Dir;
     QString Folder;  // five pictures, 1.jpg ... 5.jpg, each of another colour
 
-    static std::unique_ptr<TMainForm> Open(const QString& location) { return testsupport::OpenMainWindow(location); }
+    static std::unique_ptr<TMainForm> Open(const QString& location,
+                                           std::shared_ptr<viewer::TEarlyStart> early = nullptr)
+    {
+        return testsupport::OpenMainWindow(location, std::move(early));
+    }
 
     static QRgb Centre(const TMainForm& form) { return form.BackBuffer.pixel(512, 384); }
 
@@ -45,7 +49,7 @@ private:
     static bool MessageShown(const TMainForm& form)
     {
         const QImage shown = Screen(form);
-        for (int y = form.MessageTop; y < form.MessageTop + 14; ++y)
+        for (int y = form.MessageTop(); y < form.MessageTop() + 14; ++y)
             for (int x = 5; x < 200; ++x)
                 if (shown.pixel(x, y) == qRgb(255, 255, 255))
                     return true;
@@ -68,10 +72,10 @@ private slots:
     void createsFullScreenStateFromTheArgument()
     {
         auto form = Open(Folder + "3.jpg");
-        QCOMPARE(form->ScreenWidth, 1024);
-        QCOMPARE(form->ScreenHeight, 768);
+        QCOMPARE(form->ScreenWidth(), 1024);
+        QCOMPARE(form->ScreenHeight(), 768);
         QCOMPARE(form->geometry(), QRect(0, 0, 1024, 768));
-        QCOMPARE(form->LogoTop, 353);
+        QCOMPARE(form->LogoTop(), 353);
         QCOMPARE(form->List.Count(), 5);
         QCOMPARE(form->List.CurrentIndex(), 2);
         QCOMPARE(form->List.CountText(), QStringLiteral("/5] "));
@@ -100,8 +104,7 @@ private slots:
     {
         QFETCH(QString, begunFor);
         QFETCH(QSize, screen);
-        TMainForm::BeginBeforeWindows(Folder + begunFor, screen);
-        auto form = Open(Folder + "3.jpg");
+        auto form = Open(Folder + "3.jpg", viewer::TEarlyStart::Begin(Folder + begunFor, screen));
         QCOMPARE(form->List.Count(), 5);
         QCOMPARE(form->List.CurrentIndex(), 2);
         QCOMPARE(form->BackBuffer.size(), QSize(1024, 768));
@@ -148,13 +151,12 @@ private slots:
         QVERIFY(testsupport::WriteFile(folder + "0.jpg", bytes));
         QVERIFY(testsupport::WriteFile(folder + "1.jpg", testsupport::MakeSolidJpeg(160, 120, Qt::red)));
         const QString location = asFile ? folder + "0.jpg" : folder;
-        TMainForm::BeginBeforeWindows(location, QSize(1024, 768));
-        auto form = Open(location);
+        auto form = Open(location, viewer::TEarlyStart::Begin(location, QSize(1024, 768)));
         QCOMPARE(form->List.Count(), 2);
         QCOMPARE(form->List.CurrentIndex(), 0);
         QTRY_VERIFY(!form->PictureWaiting());
         QVERIFY(form->SizeText.isEmpty());
-        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft(), form->LogoTop()), form->Logo.pixel(0, 0));
         QTest::keyClick(form.get(), Qt::Key_PageDown);
         QTRY_COMPARE(form->SizeText, QStringLiteral(" (160x120)"));
         QVERIFY(qRed(Centre(*form)) > 200 && qGreen(Centre(*form)) < 50);
@@ -167,11 +169,11 @@ private slots:
         QCOMPARE(form->List.CountText(), QStringLiteral("/0] "));
         QVERIFY(form->SizeText.isEmpty());
         QVERIFY(form->CurrentFile.isEmpty());
-        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft(), form->LogoTop()), form->Logo.pixel(0, 0));
         QCOMPARE(form->BackBuffer.pixel(5, 5), qRgb(0, 0, 0));
         // Space with an empty list changes nothing; its item is disabled.
         QTest::keyClick(form.get(), Qt::Key_Space);
-        QVERIFY(!form->MSelect->isEnabled());
+        QVERIFY(!form->Menu().MSelect->isEnabled());
         QCOMPARE(form->List.Count(), 0);
         QTest::keyClick(form.get(), Qt::Key_PageDown);
         QCOMPARE(form->StatusMessage, QStringLiteral("Keine weiteren Bilder."));
@@ -230,7 +232,7 @@ private slots:
             {"&Beenden", "Esc", Qt::Key_Escape},
         };
         // clang-format on
-        const QList<QAction*> items = form->Popup->actions();
+        const QList<QAction*> items = form->Menu().Popup->actions();
         QCOMPARE(items.size(), int(std::size(rows)));
         for (int i = 0; i < items.size(); ++i) {
             const MenuRow& row = rows[i];
@@ -254,8 +256,8 @@ private slots:
                                       {"-", "", {}},
                                       {"&Ordner auswählen ...", "F7", Qt::Key_F7},
                                       {"Als Liste &speichern ..", "F2", Qt::Key_F2}};
-        for (const auto& [menu, expected, count] :
-             {std::tuple{form->MSelectModify, &selection[0], 3}, std::tuple{form->MOperations, &operations[0], 6}}) {
+        for (const auto& [menu, expected, count] : {std::tuple{form->Menu().MSelectModify, &selection[0], 3},
+                                                    std::tuple{form->Menu().MOperations, &operations[0], 6}}) {
             const QList<QAction*> sub = menu->actions();
             QCOMPARE(sub.size(), count);
             for (int i = 0; i < count; ++i) {
@@ -268,11 +270,13 @@ private slots:
             }
         }
         // Check marks and enabled states follow the flags when the menu opens.
-        form->PopupPopup();
-        QVERIFY(form->MZoom->isChecked() && form->MShowStatus->isChecked() && form->MNiceText->isChecked());
-        QVERIFY(!form->MFullPath->isChecked() && !form->MSelectedOnly->isChecked() && !form->MQuality->isChecked());
-        QVERIFY(form->MSelect->isEnabled() && !form->MSelect->isChecked());
-        QVERIFY(!form->MList->isChecked() && !form->MShowEXIF->isChecked());
+        form->Menu().PopupPopup();
+        QVERIFY(form->Menu().MZoom->isChecked() && form->Menu().MShowStatus->isChecked()
+                && form->Menu().MNiceText->isChecked());
+        QVERIFY(!form->Menu().MFullPath->isChecked() && !form->Menu().MSelectedOnly->isChecked()
+                && !form->Menu().MQuality->isChecked());
+        QVERIFY(form->Menu().MSelect->isEnabled() && !form->Menu().MSelect->isChecked());
+        QVERIFY(!form->Menu().MList->isChecked() && !form->Menu().MShowEXIF->isChecked());
     }
 
     void keysReachTheirCommands()
@@ -443,14 +447,14 @@ private slots:
             {Qt::Key_S, true, true, true, false, nullptr},                 // "Au&sgewählt", not S: status
             {Qt::Key_T, true, false, true, false, nullptr},                // "S&tatus anzeigen", not T
             {Qt::Key_R, true, false, false, false, nullptr},               // "Status t&ransparent anzeigen"
-            {Qt::Key_O, true, false, false, false, form->MOperations},     // "Auswahl-&Operationen", not O
-            {Qt::Key_PageDown, true, false, false, false, form->Popup},    // not a letter: the window's key
+            {Qt::Key_O, true, false, false, false, form->Menu().MOperations},     // "Auswahl-&Operationen", not O
+            {Qt::Key_PageDown, true, false, false, false, form->Menu().Popup},    // not a letter: the window's key
         };
         // clang-format on
         for (const Case& c : cases) {
             const QString row = QKeySequence(c.key).toString();
-            form->Popup->popup(form->mapToGlobal(QPoint(100, 100)));
-            QVERIFY(QTest::qWaitForWindowExposed(form->Popup));
+            form->Menu().Popup->popup(form->mapToGlobal(QPoint(100, 100)));
+            QVERIFY(QTest::qWaitForWindowExposed(form->Menu().Popup));
             QTest::keyClick(QApplication::activePopupWidget(), c.key);
             QVERIFY2(form->List.At(0).Selected == c.marked, qPrintable(row));
             QVERIFY2(form->ShowStatus == c.status, qPrintable(row));
@@ -551,8 +555,8 @@ private slots:
             QVERIFY(!c.window->isVisible());
             QTest::keyClick(form.get(), c.key, c.modifiers);
             QVERIFY(c.window->isVisible());
-            form->PopupPopup();
-            QVERIFY((c.window == list ? form->MList : form->MShowEXIF)->isChecked());
+            form->Menu().PopupPopup();
+            QVERIFY((c.window == list ? form->Menu().MList : form->Menu().MShowEXIF)->isChecked());
             c.window->hide();
             form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -590,20 +594,20 @@ private slots:
         form->FullPath = true;  // the check marks are refreshed when the menu opens
         bool shown = false;
         QTimer::singleShot(0, form.get(), [&] {
-            shown = form->Popup->isVisible();
-            form->Popup->close();
+            shown = form->Menu().Popup->isVisible();
+            form->Menu().Popup->close();
         });
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(100, 100), form->mapToGlobal(QPoint(100, 100)));
         QApplication::sendEvent(form.get(), &menuEvent);
         QVERIFY(shown);
-        QVERIFY(form->MFullPath->isChecked());
+        QVERIFY(form->Menu().MFullPath->isChecked());
 
         QTest::mouseClick(form.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
         QWheelEvent wheel(QPointF(200, 200), form->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(form.get(), &wheel);
         QCOMPARE(form->List.CurrentIndex(), 0);
-        QVERIFY(!form->Popup->isVisible());
+        QVERIFY(!form->Menu().Popup->isVisible());
     }
 
     void damagedFileShowsTheLogoButKeepsItsName()
@@ -614,7 +618,7 @@ private slots:
         QCOMPARE(form->List.Count(), 1);
         QVERIFY(form->SizeText.isEmpty());
         QCOMPARE(form->CurrentFile, dir.filePath("kaputt.jpg"));
-        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft, form->LogoTop), form->Logo.pixel(0, 0));
+        QCOMPARE(form->BackBuffer.pixel(form->LogoLeft(), form->LogoTop()), form->Logo.pixel(0, 0));
     }
 };
 

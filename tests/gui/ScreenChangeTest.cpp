@@ -64,26 +64,26 @@ private slots:
     {
         const std::unique_ptr<TMainForm> form = Open(Dir.filePath("bilder"));
         QCOMPARE(form->BackBuffer.size(), QSize(1024, 768));
-        const int messageTop = form->MessageTop;
+        const int messageTop = form->MessageTop();
         QTest::keyClick(form.get(), Qt::Key_PageUp);  // "Keine weiteren Bilder."
         QTRY_VERIFY(TextIn(*form, messageTop, 14));
 
         // 640 x 480 at 200 %: the 4:3 picture fills every device pixel of it.
         MoveTo(*form, 1);
-        QCOMPARE(form->ScreenWidth, 1280);
-        QCOMPARE(form->ScreenHeight, 960);
+        QCOMPARE(form->ScreenWidth(), 1280);
+        QCOMPARE(form->ScreenHeight(), 960);
         QCOMPARE(form->BackBuffer.size(), QSize(1280, 960));
-        QCOMPARE(form->MessageTop, messageTop - 768 + 480);
+        QCOMPARE(form->MessageTop(), messageTop - 768 + 480);
         QCOMPARE(form->SizeText, QStringLiteral(" (400x300)"));
         QVERIFY(Near(form->BackBuffer.pixel(1279, 959), qRgb(255, 255, 128)));
         QVERIFY(Near(form->BackBuffer.pixel(0, 959), qRgb(0, 255, 128)));
         // The status line at the top and the message, which no command took away, at the bottom.
-        QTRY_VERIFY(TextIn(*form, form->MessageTop, 14));
+        QTRY_VERIFY(TextIn(*form, form->MessageTop(), 14));
         QVERIFY(TextIn(*form, 0, 20));
 
         MoveTo(*form, 0);
         QCOMPARE(form->BackBuffer.size(), QSize(1024, 768));
-        QCOMPARE(form->MessageTop, messageTop);
+        QCOMPARE(form->MessageTop(), messageTop);
         QVERIFY(Near(form->BackBuffer.pixel(1023, 767), qRgb(255, 255, 128)));
         QTRY_VERIFY(TextIn(*form, messageTop, 14));
     }
@@ -95,7 +95,7 @@ private slots:
         QImage logo(1280, 960, QImage::Format_RGB32);
         decoder::DrawLogo(logo, form->Logo, decoder::LogoPosition(1280, 960, form->Logo.width()));
         QCOMPARE(form->BackBuffer, logo);
-        QCOMPARE(QPoint(form->LogoLeft, form->LogoTop), decoder::LogoPosition(1280, 960, form->Logo.width()));
+        QCOMPARE(QPoint(form->LogoLeft(), form->LogoTop()), decoder::LogoPosition(1280, 960, form->Logo.width()));
     }
 };
 

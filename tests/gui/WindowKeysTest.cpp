@@ -129,10 +129,10 @@ private:
             program.W.EXIF->Info->setFocus();
             return program.W.EXIF->Info;
         case Focus::Menu:
-            program.Main->Popup->popup(QPoint(100, 100));
-            if (!QTest::qWaitForWindowExposed(program.Main->Popup))
+            program.Main->Menu().Popup->popup(QPoint(100, 100));
+            if (!QTest::qWaitForWindowExposed(program.Main->Menu().Popup))
                 return nullptr;
-            return program.Main->Popup;
+            return program.Main->Menu().Popup;
         }
         return nullptr;
     }
@@ -314,7 +314,7 @@ private slots:
         // A tool window that hid itself hands the keys back to the main window.
         if ((Focus(focus) == Focus::Overview && !got.ListShown) || (Focus(focus) == Focus::Exif && !got.ExifShown))
             program.ExpectMainHasTheKeys();
-        program.Main->Popup->close();
+        program.Main->Menu().Popup->close();
     }
 
     // Each dialog the main window opens, once it is closed: the main window has the keys.

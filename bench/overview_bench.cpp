@@ -1,6 +1,7 @@
 // Prints how long the overview takes for a list of 100,000 images: filling it, opening a
 // folder of that many files (listing, sorting, filling), and jumping to its last row.
 
+#include "app/Windows.h"
 #include "imagelist/ImageList.h"
 #include "overview/List.h"
 #include "viewer/Main.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -37,8 +39,11 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     const QString folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
-    TMainForm main(folder);
-    TListForm list(&main);
+    // The windows as the program makes them; the overview is the one the main window links.
+    const Windows windows = CreateWindows(folder);
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TMainForm& main = *owner;
+    TListForm& list = *windows.List;
     QElapsedTimer timer;
 
     // Names of uneven length, so the widest one is not simply the first.

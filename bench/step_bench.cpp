@@ -7,6 +7,7 @@
 //   step_bench [WxH of the photos] [count]
 // prints step_ms=... cold_ms=... ratio=..., burst_ms=... cold_ms=... ratio=... and
 // held_photos=... held_gap_ratio=... held_last_ratio=...
+#include "app/Windows.h"
 #include "viewer/Main.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -78,7 +80,8 @@ int main(int argc, char** argv)
         if (::link(from.constData(), to.constData()) != 0)
             return 1;
     }
-    TMainForm form(dir.path());
+    const std::unique_ptr<TMainForm> owner = CreateWindows(dir.path()).Owner();
+    TMainForm& form = *owner;
     form.show();
     std::vector<double> stepped, cold;
     QElapsedTimer timer;

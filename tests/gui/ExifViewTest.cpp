@@ -123,7 +123,7 @@ void ExifViewTest::FillsLabelsAndListForTheCurrentFile()
     form.MSortTagsClick();
     form.MHideUnknownTagsClick();
     QTRY_COMPARE(Lines(form.Info), readingOrder + QStringList{"Tag0x1234=7"});
-    form.Menu().PopupPopup();
+    form.PopupPopup();
     QVERIFY(!form.MHideUnknownTags->isChecked());
     QVERIFY(!form.MSortTags->isChecked());
 

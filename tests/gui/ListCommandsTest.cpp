@@ -174,7 +174,8 @@ private slots:
         const QString previous = QDir::currentPath();
         QVERIFY(testsupport::WriteFile(Folder + "DEFAULT.IL", "tag2/d.jpg\r\nb.jpg\r\n"));
         QDir::setCurrent(Folder);
-        TMainForm form{QString()};
+        const std::unique_ptr<TMainForm> owner = CreateWindows(QString()).Owner();
+        TMainForm& form = *owner;
         QDir::setCurrent(previous);
         QFile::remove(Folder + "DEFAULT.IL");
         QCOMPARE(form.List.Count(), 2);

@@ -11,6 +11,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestJpeg.h"
 #include "viewer/Main.h"
+#include "viewer/MainMenu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -100,14 +100,16 @@ public:
                     box->Receiver,
                     [box, job, deliver = std::move(deliver)]() mutable {
                         // Still the latest request when it arrives?
+                        bool shared = false;
                         {
                             const std::lock_guard latest(box->Guard);
                             if (box->Latest != job)
                                 return;
                             box->Latest.reset();
+                            shared = job->Shared;
                         }
-                        // Copied: whoever took the pending answer may still read it.
-                        std::optional<Result> result = job->Answer->Now();
+                        // Copied where someone took the pending answer: it may still read it.
+                        std::optional<Result> result = shared ? job->Answer->Now() : job->Answer->Take();
                         deliver(std::move(*result));
                     },
                     Qt::QueuedConnection);
@@ -133,6 +135,7 @@ public:
         const std::lock_guard lock(Box->Guard);
         if (!Box->Latest || !Box->Latest->GaveUp)
             return nullptr;
+        Box->Latest->Shared = true;
         return Box->Latest->Answer;
     }
 
@@ -140,6 +143,7 @@ private:
     struct Job {
         std::shared_ptr<TAnswer<Result>> Answer = std::make_shared<TAnswer<Result>>();
         bool GaveUp = false;  // Run returned without it: the receiver gets it
+        bool Shared = false;  // Pending() gave the answer away: the receiver gets a copy
     };
     struct Inbox {
         std::mutex Guard;

@@ -40,11 +40,11 @@ Windows CreateWindows(const QString& location, std::shared_ptr<viewer::TEarlySta
     QObject::connect(parts.Reader, &TLocationReader::Refused, w.Main, &TMainForm::Say);
     QObject::connect(parts.Screen, &TScreenFollower::LayoutChanged, w.Main, &TMainForm::Refit);
     w.Main->Start(location, parts, std::move(early));
-    w.List = new TListForm(w.Main, w.Main);
-    w.Overwrite = new TOverwriteForm(w.Main, w.Main);
+    w.List = new TListForm(w.Main, *w.Main);
+    w.Overwrite = new TOverwriteForm(w.Main);
     w.Preview = new TPreviewForm(w.Main);
-    w.Search = new TSearchForm(w.Main, w.Main);
-    w.EXIF = new TEXIFForm(w.Main, w.Main);
+    w.Search = new TSearchForm(w.Main, *w.Main);
+    w.EXIF = new TEXIFForm(w.Main, *w.Main);
 
     w.Main->ListWindow = w.List;
     w.Main->EXIFWindow = w.EXIF;

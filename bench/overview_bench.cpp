@@ -39,11 +39,12 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     const QString folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
-    // The windows as the program makes them; the overview is the one the main window links.
+    // The windows as the program makes them: the overview follows the main window's list.
     const Windows windows = CreateWindows(folder);
     const std::unique_ptr<TMainForm> owner = windows.Owner();
-    TMainForm& main = *owner;
+    TMainForm& main = *windows.Main;
     TListForm& list = *windows.List;
+    list.EnsureControls();
     QElapsedTimer timer;
 
     // Names of uneven length, so the widest one is not simply the first.
@@ -52,10 +53,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < Count; ++i)
         entries.push_back(
             {folder, QStringLiteral("IMG_%1%2.jpg").arg(i, 6, 10, QChar(u'0')).arg(QString(i % 17, u'x')), false});
-    main.List.ReplaceList(entries, 0);
     timer.start();
-    list.FillList();
-    Report("FillList", timer.nsecsElapsed(), Count);
+    main.List.ReplaceList(entries, 0);
+    Report("ReplaceList (and FillList)", timer.nsecsElapsed(), list.ListBox->model()->rowCount());
 
     list.show();
     timer.start();

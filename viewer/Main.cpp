@@ -11,6 +11,7 @@
 #include "viewer/Prefetch.h"
 #include "viewer/ScreenFollower.h"
 #include "viewer/StatusText.h"
+#include "widgets/Font.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -96,16 +97,7 @@ void TMainForm::FormCreate(const QString& location, const std::shared_ptr<viewer
 
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
 
-    QFont menuFont = QApplication::font("QMenu");
-    const int pixelSize = QFontInfo(menuFont).pixelSize();
-    if (menuFont.family().isEmpty() || pixelSize <= 0) {
-        menuFont = QFont(QStringLiteral("Sans Serif"));
-        menuFont.setStyleHint(QFont::SansSerif);
-        menuFont.setPixelSize(11);
-    } else {
-        menuFont.setPixelSize(pixelSize);
-    }
-    setFont(menuFont);
+    setFont(widgets::ProgramFont());
     Parts.Screen->SettleLayout(Logo.width());
 
     ZoomToScreen = true;

@@ -84,8 +84,12 @@ public:
     // Reads the file at any position, independently of the decoder's own reading.
     [[nodiscard]] const ReadAt& Positional() const { return Read; }
 
-    // Decodes into `rect` of `image` (Format_RGB32); with a board, only the first band.
-    bool DecodeInto(QImage& image, const FitRectangle& rect, BandBoard* board = nullptr,
+    // Whether the rows the stretch does not sample may be skipped (see CanSkipRows).
+    [[nodiscard]] bool SkipsRows() const { return CanSkipRows(&Info); }
+
+    // Decodes into `rect` of `image` (Format_RGB32); with a board, only the first band. With
+    // `skip`, rows no target row samples are skipped where that gives the same picture.
+    bool DecodeInto(QImage& image, const FitRectangle& rect, bool skip, BandBoard* board = nullptr,
                     const Sampling* shared = nullptr)
     {
         const Sampling own = shared ? Sampling{} : MakeSampling(Width, Height, rect);
@@ -99,13 +103,19 @@ public:
         target->SourceRow = sampling.SourceRow.data();
         target->Row = row.data();
         target->Format = Format;
-        if (board)
+        target->SkipUnsampled = skip && SkipsRows();
+        // Past the header the source sees a cancel too: a skip over rows of blocks reports no
+        // progress.
+        Source->Cancel = Watch.Cancel;
+        if (board) {
             Watch.Stop = &board->Stop;
+            Source->Stop = &board->Stop;
+        }
         return StartDecompress(&Info, &Error, target->Format, target->Palette)
                && DecodeRows(&Info, &Error, target.get(), board, 0, 0);
     }
 
-    [[nodiscard]] bool Cancelled() const { return Watch.Cancelled; }
+    [[nodiscard]] bool Cancelled() const { return Watch.Cancelled || (Source && Source->Cancelled); }
     [[nodiscard]] bool Cut() const { return Watch.Cut; }
     [[nodiscard]] int Scans() const { return std::max(Info.input_scan_number, 0); }
     [[nodiscard]] qint64 BlocksRead() const { return Watch.Work; }
@@ -147,7 +157,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     const Clock::time_point started = Clock::now();
     const double cpuStart = ThreadCpuMs();
     if (bands == 1) {
-        result.Decoded = decoder.DecodeInto(buffer, rect);
+        result.Decoded = decoder.DecodeInto(buffer, rect, options.SkipRows);
         result.Cancelled = decoder.Cancelled();
         result.Cut = decoder.Cut();
         result.Scans = decoder.Scans();
@@ -195,6 +205,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         job.Target.SourceRow = sampling.SourceRow.data();
         job.Target.Row = rows[std::size_t(i)].data();
         job.Target.Format = decoder.PixelFormat();
+        job.Target.SkipUnsampled = options.SkipRows && decoder.SkipsRows();
     }
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(bands) - 1);
@@ -211,7 +222,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
             break;
         }
     }
-    const bool firstOk = decoder.DecodeInto(buffer, rect, &board, &sampling);
+    const bool firstOk = decoder.DecodeInto(buffer, rect, options.SkipRows, &board, &sampling);
     if (!firstOk)
         board.Stop = true;
     board.End(0);
@@ -294,7 +305,7 @@ QImage DecodeJpegFile(const QString& path, DecodeMode mode)
     QImage image(decoder.Width, decoder.Height, QImage::Format_RGB32);
     if (image.isNull())
         return {};  // too large to allocate
-    if (!decoder.DecodeInto(image, {0, 0, decoder.Width, decoder.Height}))
+    if (!decoder.DecodeInto(image, {0, 0, decoder.Width, decoder.Height}, false))
         return {};
     return image;
 }

@@ -32,14 +32,18 @@ void MonitorProgress(j_common_ptr common)
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
     if (progress->Cut)
         return;
-    // Output rows leave the input where it is, so only rows read from the file count.
+    // Output rows leave the input where it is, so only rows read from the file count. Skipped
+    // rows of blocks (jpeg_skip_scanlines) were read without a call here: they count at the next.
     if (cinfo->input_scan_number != progress->LastScan || cinfo->input_iMCU_row != progress->LastRow) {
+        const qint64 rows = cinfo->input_scan_number == progress->LastScan && cinfo->input_iMCU_row > progress->LastRow
+                                ? qint64(cinfo->input_iMCU_row - progress->LastRow)
+                                : 1;
         progress->LastScan = cinfo->input_scan_number;
         progress->LastRow = cinfo->input_iMCU_row;
         for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
             const jpeg_component_info* component = cinfo->cur_comp_info[i];
             if (component)
-                progress->Work += static_cast<qint64>(component->width_in_blocks) * component->v_samp_factor;
+                progress->Work += rows * component->width_in_blocks * component->v_samp_factor;
         }
     }
     if (cinfo->input_scan_number > MaxScans || progress->Work > progress->WorkLimit) {

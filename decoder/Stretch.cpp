@@ -67,18 +67,39 @@ Sampling MakeSampling(int w, int h, const FitRectangle& rect)
     return s;
 }
 
+bool CanSkipRows(const jpeg_decompress_struct* cinfo)
+{
+    return !cinfo->quantize_colors && !cinfo->arith_code;
+}
+
 bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t, BandBoard* board, int band, int origin)
 {
     if (setjmp(err->JumpBack))
         return false;
     int nextTarget = FirstTargetRow(t, origin + int(cinfo->output_scanline));
     const int targetRows = t->Rect.Height;
+    const int lastRow = origin + int(cinfo->output_height) - 1;
+    const JDIMENSION blockRows = JDIMENSION(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
+    // libjpeg-turbo 2.1 loses a row of blocks when a skip that ended inside one, before that row
+    // of blocks was decoded, is followed by a skip past its end: the second skip takes it as
+    // done. So a skip begins only at the start of a row of blocks or after a row was read (which
+    // decodes the row of blocks); in a band that began inside one the rows up to its end are read.
+    bool mayBeginSkip = false;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int source = origin + int(cinfo->output_scanline);
         if (board && !board->Claim(band, source))
             return true;  // the rest is the next band's
+        if (t->SkipUnsampled && (mayBeginSkip || cinfo->output_scanline % blockRows == 0)) {
+            const int wanted = nextTarget < targetRows ? std::min(t->SourceRow[nextTarget], lastRow) : lastRow;
+            if (wanted > source) {
+                jpeg_skip_scanlines(cinfo, JDIMENSION(wanted - source));
+                mayBeginSkip = false;
+                continue;  // the sampled row is claimed like any other
+            }
+        }
         JSAMPROW row = t->Row;
         jpeg_read_scanlines(cinfo, &row, 1);
+        mayBeginSkip = true;
         int last = nextTarget;
         while (last < targetRows && t->SourceRow[last] == source)
             ++last;

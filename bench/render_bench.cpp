@@ -6,7 +6,11 @@
 // h / (1 - (1 - h)^N) for N cores, and about 1 / N where restart markers let bands begin
 // without skipping. The last lines show what each band of one render cost, and what 4 and 8
 // cores would give by that arithmetic.
-//   render_bench [--suite [rounds]]             the figures the render is held to (see Suite)
+// With rows skipped, one decoder costs d < 1 of the full decode a row, and N bands balance at
+// h / (1 - (1 - h / d)^N) (--suite prints it for two cores).
+//   render_bench [--suite [rounds]]             the figures the render is held to (see Suite);
+//                                               RENDER_BENCH_BANDS=1 also prints the two bands
+//                                               of the last round
 //   render_bench FILE.jpg [WxH] [rounds]        prints render_ms=... floor_ms=... ratio=...
 //   render_bench --make OUT.jpg WxH [restart]   writes a photo-like test JPEG of that size,
 //                                               with a restart marker every row of blocks
@@ -359,10 +363,11 @@ int Suite(int rounds)
         std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f, every row decoded %.3f, one decoder %.3f\n",
                     photo.Name, fw, Median(bandsWall), Median(bandsWall) / fw, Median(allWall) / fw,
                     Median(oneWall) / fw);
-        std::printf("%-14s cpu:  floor_ms=%.1f entropy h=%.3f | one decoder %.3f, every row decoded %.3f | "
-                    "two cores (slowest band at the balance point) %.3f, every row decoded %.3f\n",
-                    photo.Name, fc, Median(entropyCpu) / fc, Median(oneCpu) / fc, Median(oneAllCpu) / fc,
-                    Median(splitCpu) / fc, Median(splitAllCpu) / fc);
+        const double h = Median(entropyCpu) / fc, d = Median(oneCpu) / fc;
+        std::printf("%-14s cpu:  floor_ms=%.1f entropy h=%.3f | one decoder d=%.3f, every row decoded %.3f | "
+                    "two cores (slowest band at the balance point) %.3f (predicted %.3f), every row decoded %.3f\n",
+                    photo.Name, fc, h, d, Median(oneAllCpu) / fc, Median(splitCpu) / fc,
+                    h / (1 - std::pow(1 - h / d, 2)), Median(splitAllCpu) / fc);
     }
     const std::string leftover = std::string(folder) + "/photo.jpg";
     std::remove(leftover.c_str());

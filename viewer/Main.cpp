@@ -119,7 +119,7 @@ TMainForm::TMainForm(const QString& location, QWidget* parent) : QWidget(parent,
         {[this](int index) { return index >= 0 && index < List.Count() ? List.At(index).FullPath() : QString(); },
          [this](int index) { return imagelist::StepIndex(List.Entries(), index, StepDirection, SelectedOnly); },
          [this] { return PictureSettingsNow(); }},
-        this);
+        this, viewer::QueueParts::WithKeysOf(this));
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
     LocationReader = std::make_unique<base::THandBack<TListedLocation>>(this);
     FolderCheck = std::make_unique<base::THandBack<QString>>(this);

@@ -6,8 +6,8 @@
 // without a new one and how long after the last key its photo came, in cold renders. The list
 // is longer than any run of keys, so no key meets its end.
 //   step_bench [WxH of the photos] [count of different photos]
-// prints step_ms=... cold_ms=... ratio=..., burst_ms=... cold_ms=... ratio=... and
-// held_photos=... held_gap_ratio=... held_last_ratio=...
+// prints step_ms=... cold_ms=... ratio=..., burst_ms=... cold_ms=... ratio=... (the landing in
+// cold renders) and held_photos=... held_per_render=... held_gap_ratio=... held_last_ratio=...
 #include "app/Windows.h"
 #include "viewer/Main.h"
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     // Ten keys 50 ms apart, as a user holding Page Down on a slow machine: they arrive as
     // queued events whatever the window is doing, the way the window system delivers keys.
     std::vector<double> bursts;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         form.GoToImage(0);
         QThread::msleep(lookMs);
         QCoreApplication::processEvents();
@@ -178,10 +178,11 @@ int main(int argc, char** argv)
     std::printf("step_ms=%.1f cold_ms=%.1f ratio=%.3f\n", s, c, s / c);
     std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n",
                 b, c, b / c, Keys, Keys, KeyGapMs);
-    std::printf("held_photos=%d held_gap_ratio=%.3f held_last_ratio=%.3f   (%d ms of keys %d ms apart; different "
-                "photos on screen while held, longest time without a new one and the last photo after the last key, "
-                "in cold renders)\n",
-                heldPhotos, double(longestGapNs) / 1e6 / c, double(heldLastNs) / 1e6 / c, heldKeys * repeatMs,
-                repeatMs);
+    const double heldMs = double(lastKeyNs) / 1e6;
+    std::printf("held_photos=%d held_per_render=%.3f held_gap_ratio=%.3f held_last_ratio=%.3f   (%.0f ms of keys %d ms "
+                "apart; different photos on screen while held, and per cold render of that time; longest time "
+                "without a new one and the last photo after the last key, in cold renders)\n",
+                heldPhotos, heldPhotos * c / heldMs, double(longestGapNs) / 1e6 / c, double(heldLastNs) / 1e6 / c,
+                heldMs, repeatMs);
     return 0;
 }

@@ -112,7 +112,7 @@ int main(int argc, char** argv)
 
     // Ten keys 50 ms apart, as a user holding Page Down on a slow machine: they arrive as
     // queued events whatever the window is doing, the way the window system delivers keys.
-    std::vector<double> bursts;
+    std::vector<double> bursts, burstColds, burstRatios;
     for (int round = 0; round < 5; ++round) {
         form.GoToImage(0);
         QThread::msleep(lookMs);
@@ -134,6 +134,14 @@ int main(int argc, char** argv)
         const qint64 shownNs = clock.nsecsElapsed();
         keys.join();
         bursts.push_back(double(shownNs - lastKeyNs) / 1e6);
+        // A cold render right after it, on a machine whose load changes: the landing of each
+        // flick in renders of its own time.
+        form.GoToImage(Keys + 4);
+        timer.start();
+        form.GoToImage(Keys + 2);
+        const double coldNow = double(timer.nsecsElapsed()) / 1e6;
+        burstColds.push_back(coldNow);
+        burstRatios.push_back(bursts.back() / coldNow);
     }
     const double b = Median(bursts);
 
@@ -174,15 +182,25 @@ int main(int argc, char** argv)
     }
     const qint64 heldLastNs = clock.nsecsElapsed() - lastKeyNs;
     keys.join();
+    // Cold renders of the same moment, as for the flicks.
+    std::vector<double> heldColds;
+    for (int i = heldKeys - 1; i >= heldKeys - 5; i -= 2) {
+        form.GoToImage(i);
+        timer.start();
+        form.GoToImage(i - 2);
+        heldColds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double ch = Median(heldColds);
     std::printf("photos %dx%d, screen %dx%d\n", w, h, form.ScreenWidth, form.ScreenHeight);
     std::printf("step_ms=%.1f cold_ms=%.1f ratio=%.3f\n", s, c, s / c);
-    std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart)\n",
-                b, c, b / c, Keys, Keys, KeyGapMs);
+    std::printf("burst_ms=%.1f cold_ms=%.1f ratio=%.3f   (photo %d on screen after the last of %d keys %d ms apart, "
+                "in cold renders of the same moment)\n",
+                b, Median(burstColds), Median(burstRatios), Keys, Keys, KeyGapMs);
     const double heldMs = double(lastKeyNs) / 1e6;
     std::printf("held_photos=%d held_per_render=%.3f held_gap_ratio=%.3f held_last_ratio=%.3f   (%.0f ms of keys %d ms "
                 "apart; different photos on screen while held, and per cold render of that time; longest time "
                 "without a new one and the last photo after the last key, in cold renders)\n",
-                heldPhotos, heldPhotos * c / heldMs, double(longestGapNs) / 1e6 / c, double(heldLastNs) / 1e6 / c,
+                heldPhotos, heldPhotos * ch / heldMs, double(longestGapNs) / 1e6 / ch, double(heldLastNs) / 1e6 / ch,
                 heldMs, repeatMs);
     return 0;
 }

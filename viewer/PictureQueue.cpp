@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
@@ -259,9 +260,9 @@ bool TPictureQueue::KeepOnTheWay()
         return true;
     // Keys pressed one by one: any of them may be the last, and the picture it steps to must
     // not wait for another. A render on the way that ends about now holds it back by a tenth
-    // of a render at most.
+    // of a render at most; one already late by more (a larger file) may take much longer.
     const qint64 now = Now();
-    if (RenderMs > 0 && RenderStartedAt + RenderMs - now <= RenderMs / 10)
+    if (RenderMs > 0 && std::abs(RenderStartedAt + RenderMs - now) <= RenderMs / 10)
         return true;
     // Keys that go on and on still see a picture now and then.
     return now - WaitSince >= FlickWaitMs;

@@ -320,7 +320,7 @@ TEST(PictureQueue, HeldKeysSeePicturesOnTheWayAndAFlickLandsARenderAfterItsLastK
 }
 
 // Keys pressed one by one keep a render on the way that ends about now: it costs the last key
-// at most a tenth of a render.
+// at most a tenth of a render. One late by more may be of a much larger file.
 TEST(PictureQueue, AFlickKeepsOnlyARenderOnTheWayThatEndsAboutNow)
 {
     constexpr qint64 RenderMs = 100;
@@ -329,7 +329,14 @@ TEST(PictureQueue, AFlickKeepsOnlyARenderOnTheWayThatEndsAboutNow)
         qint64 keyAt;  // the key onto 2, while photo 1 renders since 100
         bool kept;
     };
-    const Case cases[] = {{"young", 130, false}, {"ends in a tenth of a render", 190, true}};
+    // clang-format off
+    const Case cases[] = {
+        {"young", 130, false},
+        {"ends in a tenth of a render", 190, true},
+        {"late by a tenth of a render", 210, true},
+        {"late by more", 230, false},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Walk walk;

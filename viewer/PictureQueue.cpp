@@ -19,6 +19,10 @@ namespace {
 // How long the key event being delivered stands for the step it makes, in ms: the step comes
 // at once, in the same delivery.
 constexpr qint64 KeyEventAgeMs = 100;
+// A gap between keys that ends a held key, in ms, at least: a repeat comes late now and then
+// (a busy window, an X server's interval longer than the platform says), and a hand that let
+// go of a key takes longer to press it again.
+constexpr qint64 HeldRunGapMs = 100;
 
 }  // namespace
 
@@ -187,8 +191,15 @@ bool TPictureQueue::Held(KeyKind key, qint64 now)
     const std::optional<bool> repeated = std::exchange(KeyEventRepeat, std::nullopt);
     if (key == KeyKind::Unknown && repeated && now - KeyEventAt <= KeyEventAgeMs)
         key = *repeated ? KeyKind::AutoRepeat : KeyKind::Pressed;
-    if (key != KeyKind::Unknown)
-        return key == KeyKind::AutoRepeat;
+    // A held key goes on until the keys pause. X11 without detectable auto-repeat sends each
+    // repeat as a release and a press, and Qt takes a pair for a repeat only when the press is
+    // in already: within a held key, keys said to be pressed are repeats as well.
+    if (StepGapMs > std::max<qint64>(2 * RepeatMs(), HeldRunGapMs))
+        HeldRun = false;
+    if (key == KeyKind::AutoRepeat)
+        HeldRun = true;
+    if (HeldRun || key == KeyKind::Pressed)
+        return HeldRun;
     // Auto-repeat comes at the platform's even pace, which no hand keeps up: a key held after
     // three gaps of about one repeat interval (a late key makes the next one early, so the
     // gaps are taken together).

@@ -171,6 +171,7 @@ private:
     qint64 StepGapMs = 0;         // between the last two navigation keys
     qint64 PaceGapsMs[3] = {100000, 100000, 100000};  // between the last four keys, newest first
     bool LastKeyHeld = false;                         // the last key was one of a held key
+    bool HeldRun = false;                             // a key said auto-repeated, and no pause since
     qint64 WaitSince = 0;                             // the screen waits for a new picture since
     // The key event being delivered to QueueParts::Keys: whether it is auto-repeated; when.
     std::optional<bool> KeyEventRepeat;

@@ -148,12 +148,14 @@ struct Walk {
     int StepsTo = 0;  // the entry Play stepped to last
 };
 
-// Keys at an even `gapMs` from `from` on, `count` of them.
-std::vector<std::pair<qint64, Key>> Keys(qint64 from, qint64 gapMs, int count, Key kind)
+// Keys at an even `gapMs` from `from` on, `count` of them; every third one `third` when given
+// (X11 reports some repeats as presses).
+std::vector<std::pair<qint64, Key>> Keys(qint64 from, qint64 gapMs, int count, Key kind,
+                                         std::optional<Key> third = std::nullopt)
 {
     std::vector<std::pair<qint64, Key>> keys;
     for (int k = 0; k < count; ++k)
-        keys.emplace_back(from + k * gapMs, kind);
+        keys.emplace_back(from + k * gapMs, third && k % 3 == 2 ? *third : kind);
     return keys;
 }
 
@@ -280,10 +282,12 @@ TEST(PictureQueue, HeldKeysSeePicturesOnTheWayAndAFlickLandsARenderAfterItsLastK
         qint64 gapMs;
         qint64 renderMs;
         bool held;
+        std::optional<Key> third = std::nullopt;
     };
     // clang-format off
     const Case cases[] = {
         {"auto-repeated keys", Key::AutoRepeat, RepeatMs, 100, true},
+        {"auto-repeated keys, every third said pressed", Key::AutoRepeat, RepeatMs, 100, true, Key::Pressed},
         {"auto-repeated keys slower than the platform says", Key::AutoRepeat, 55, 100, true},
         {"keys pressed one by one", Key::Pressed, 50, 100, false},
         {"keys pressed one by one, renders a little longer than their gaps", Key::Pressed, 50, 70, false},
@@ -302,7 +306,7 @@ TEST(PictureQueue, HeldKeysSeePicturesOnTheWayAndAFlickLandsARenderAfterItsLastK
         const qint64 first = 150;
         const qint64 last = first + (count - 1) * c.gapMs;
         const auto renders = [&c](int) { return c.renderMs; };
-        walk.Play(Keys(first, c.gapMs, count, c.kind), last, renders);
+        walk.Play(Keys(first, c.gapMs, count, c.kind, c.third), last, renders);
         EXPECT_EQ(walk.Queue->KeyHeld(), c.held);
         const size_t onTheWay = walk.Arrived.size() - 1;
         walk.Play({}, last + 4 * c.renderMs, renders);
@@ -455,22 +459,25 @@ TEST(PictureQueue, ARenderOnTheWayThatTakesFarLongerThanRendersDoIsDropped)
     }
 }
 
-// The window's key events say whether a key is auto-repeated; without one in delivery, the
-// pace of the steps says it.
+// The window's key events say whether a key is auto-repeated, and a key said pressed within a
+// held key is one of its repeats; without one in delivery, the pace of the steps says it.
 TEST(PictureQueue, TheKeyEventsOfTheWindowSayWhetherAKeyIsHeld)
 {
     struct Case {
         const char* name;
-        std::optional<bool> autoRepeat;  // the event delivered before the step; none
-        qint64 gapMs;
+        const char* events;  // before each step: R auto-repeated, P pressed, - none
+        std::vector<qint64> gapsMs;
         bool held;
     };
+    const qint64 r = RepeatMs;
     // clang-format off
     const Case cases[] = {
-        {"auto-repeated, slow", true, 200, true},
-        {"pressed, at the repeat pace", false, RepeatMs, false},
-        {"no event, at the repeat pace", std::nullopt, RepeatMs, true},
-        {"no event, slow", std::nullopt, 200, false},
+        {"auto-repeated, slow", "RRRR", {200, 200, 200, 200}, true},
+        {"pressed, at the repeat pace", "PPPP", {r, r, r, r}, false},
+        {"a repeat said pressed within a held key", "RRRP", {500, r, r, r}, true},
+        {"pressed after a pause that ended a held key", "RRRP", {500, r, r, 3 * r}, false},
+        {"no event, at the repeat pace", "----", {r, r, r, r}, true},
+        {"no event, slow", "----", {200, 200, 200, 200}, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -478,10 +485,13 @@ TEST(PictureQueue, TheKeyEventsOfTheWindowSayWhetherAKeyIsHeld)
         Walk walk;
         walk.Hold = false;
         ASSERT_TRUE(walk.Queue->Show(0, 0));
+        qint64 t = 0;
         for (int k = 1; k <= 4; ++k) {
-            walk.At(k * c.gapMs);
-            if (c.autoRepeat) {
-                QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_PageDown, Qt::NoModifier, QString(), *c.autoRepeat);
+            t += c.gapsMs[size_t(k - 1)];
+            walk.At(t);
+            const char event = c.events[k - 1];
+            if (event != '-') {
+                QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_PageDown, Qt::NoModifier, QString(), event == 'R');
                 QCoreApplication::sendEvent(&walk.Keys, &press);
             }
             walk.Queue->Step(k);

@@ -28,11 +28,11 @@ Windows CreateWindows(const QString& location)
     // over its font as their parent's.
     Windows w;
     w.Main = new TMainForm(location);
-    w.List = new TListForm(w.Main, w.Main);
-    w.Overwrite = new TOverwriteForm(w.Main, w.Main);
+    w.List = new TListForm(w.Main, *w.Main);
+    w.Overwrite = new TOverwriteForm(w.Main);
     w.Preview = new TPreviewForm(w.Main);
-    w.Search = new TSearchForm(w.Main, w.Main);
-    w.EXIF = new TEXIFForm(w.Main, w.Main);
+    w.Search = new TSearchForm(w.Main, *w.Main);
+    w.EXIF = new TEXIFForm(w.Main, *w.Main);
 
     w.Main->ListWindow = w.List;
     w.Main->EXIFWindow = w.EXIF;

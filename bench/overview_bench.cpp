@@ -1,6 +1,7 @@
 // Prints how long the overview takes for a list of 100,000 images: filling it, opening a
 // folder of that many files (listing, sorting, filling), and jumping to its last row.
 
+#include "app/Windows.h"
 #include "imagelist/ImageList.h"
 #include "overview/List.h"
 #include "viewer/Main.h"
@@ -37,8 +38,12 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     const QString folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
-    TMainForm main(folder);
-    TListForm list(&main);
+    // The windows as the program makes them: the overview follows the main window's list.
+    const Windows windows = CreateWindows(folder);
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TMainForm& main = *windows.Main;
+    TListForm& list = *windows.List;
+    list.EnsureControls();
     QElapsedTimer timer;
 
     // Names of uneven length, so the widest one is not simply the first.
@@ -47,10 +52,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < Count; ++i)
         entries.push_back(
             {folder, QStringLiteral("IMG_%1%2.jpg").arg(i, 6, 10, QChar(u'0')).arg(QString(i % 17, u'x')), false});
-    main.List.ReplaceList(entries, 0);
     timer.start();
-    list.FillList();
-    Report("FillList", timer.nsecsElapsed(), Count);
+    main.List.ReplaceList(entries, 0);
+    Report("ReplaceList (and FillList)", timer.nsecsElapsed(), list.ListBox->model()->rowCount());
 
     list.show();
     timer.start();

@@ -6,10 +6,17 @@
 // h / (1 - (1 - h)^N) for N cores, and about 1 / N where restart markers let bands begin
 // without skipping. The last lines show what each band of one render cost, and what 4 and 8
 // cores would give by that arithmetic.
+// With rows skipped, one decoder costs d < 1 of the full decode a row, and N bands balance at
+// h / (1 - (1 - h / d)^N) (--suite prints it for two cores).
+//   render_bench [--suite [rounds]]             the figures the render is held to (see Suite);
+//                                               RENDER_BENCH_BANDS=1 also prints the two bands
+//                                               of the last round
 //   render_bench FILE.jpg [WxH] [rounds]        prints render_ms=... floor_ms=... ratio=...
 //   render_bench --make OUT.jpg WxH [restart]   writes a photo-like test JPEG of that size,
 //                                               with a restart marker every row of blocks
-//   render_bench --repeat FILE.jpg BANDS ROUNDS  only renders, for a profiler (BANDS 0: one per core)
+//   render_bench --repeat FILE.jpg BANDS ROUNDS [all]
+//                                               only renders, for a profiler (BANDS 0: one per core;
+//                                               all: every row decoded, none skipped)
 //   render_bench --busy FILE.jpg [WxH] [rounds] [loops]
 //                                               the same render while busy loops in other processes
 //                                               (default: one fewer than the cores) keep the machine
@@ -27,9 +34,11 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <jpeglib.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +66,7 @@ bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file
         cinfo->quantize_colors = TRUE;
         cinfo->desired_number_of_colors = 236;
         cinfo->dither_mode = JDITHER_ORDERED;
+        cinfo->two_pass_quantize = FALSE;  // as the fast setting; else skipping rows is refused
     }
     jpeg_start_decompress(cinfo);
     if (entropyOnly) {
@@ -96,6 +106,7 @@ bool FloorDecode(const char* path, bool entropyOnly = false)
 }
 
 // Smooth gradients with fine noise compress roughly like a camera photo at quality 90 (4:2:0).
+// Grayscale8 images are written as gray JPEG files.
 bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, const QImage& image, bool restart)
 {
     if (setjmp(err->JumpBack))
@@ -104,8 +115,9 @@ bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, c
     jpeg_stdio_dest(cinfo, file);
     cinfo->image_width = JDIMENSION(image.width());
     cinfo->image_height = JDIMENSION(image.height());
-    cinfo->input_components = 3;
-    cinfo->in_color_space = JCS_RGB;
+    const bool gray = image.format() == QImage::Format_Grayscale8;
+    cinfo->input_components = gray ? 1 : 3;
+    cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, 90, TRUE);
     cinfo->restart_in_rows = restart ? 1 : 0;
@@ -118,14 +130,18 @@ bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, c
     return true;
 }
 
-bool MakePhoto(const char* path, int w, int h, bool restart)
+bool MakePhoto(const char* path, int w, int h, bool restart, bool gray = false)
 {
-    QImage image(w, h, QImage::Format_RGB888);
+    QImage image(w, h, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     QRandomGenerator random(42);
     for (int y = 0; y < h; ++y) {
         uchar* line = image.scanLine(y);
         for (int x = 0; x < w; ++x) {
             const int noise = int(random.bounded(24));
+            if (gray) {
+                line[x] = uchar(((x + y) * 200 / (w + h) + noise) & 0xFF);
+                continue;
+            }
             line[3 * x] = uchar((x * 200 / w + noise) & 0xFF);
             line[3 * x + 1] = uchar((y * 200 / h + noise) & 0xFF);
             line[3 * x + 2] = uchar(((x + y) * 100 / (w + h) + 60 + noise) & 0xFF);
@@ -242,10 +258,128 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
     return 0;
 }
 
+// The figures the render is held to, each against libjpeg's one-core full decode of the same
+// file measured in the same rounds: 24 and 50 megapixel baseline colour photos and a 24
+// megapixel gray one (236 levels, ordered dither: the fast setting) onto a full-HD screen, made
+// in a temporary folder for the run. Each line: the render as the viewer runs it (bands on the
+// free cores), the same with every row decoded (no rows skipped), and on one decoder; wall
+// clock, and processor time of the slowest band (what the wall clock is on idle cores).
+int Suite(int rounds)
+{
+    char folder[] = "/tmp/render_bench.XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    struct Photo {
+        const char* Name;
+        int W, H;
+        bool Gray;
+    };
+    const Photo photos[] = {
+        {"24MP colour", 6000, 4000, false}, {"50MP colour", 8660, 5773, false}, {"24MP gray 236", 6000, 4000, true}};
+    std::printf("%d rounds, %u cores, 1920x1080 screen, fast setting; ratios to libjpeg's one-core full decode\n",
+                rounds, std::thread::hardware_concurrency());
+    int status = 0;
+    for (const Photo& photo : photos) {
+        const std::string path = std::string(folder) + "/photo.jpg";
+        if (!MakePhoto(path.c_str(), photo.W, photo.H, false, photo.Gray)) {
+            status = 1;
+            break;
+        }
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            status = 1;
+            break;
+        }
+        const QByteArray bytes = file.readAll();
+        QImage buffer(1920, 1080, QImage::Format_RGB32);
+        const decoder::BandOptions all{0, {}, true, false};
+        const decoder::BandOptions one{1, {}};
+        std::vector<double> floorWall, floorCpu, entropyCpu, bandsWall, bandsCpu, allWall, allCpu, oneWall, oneCpu,
+            oneAllCpu, splitCpu, splitAllCpu;
+        for (int i = 0; i < rounds + 1; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            double cpu = ThreadCpuMs();
+            const bool floorOk = FloorDecode(path.c_str());
+            const double fw = Millis(timer), fc = ThreadCpuMs() - cpu;
+            cpu = ThreadCpuMs();
+            FloorDecode(path.c_str(), true);
+            const double ec = ThreadCpuMs() - cpu;
+            const auto render = [&](const decoder::BandOptions& options, double* wall, double* slowest) {
+                std::vector<decoder::BandCost> costs;
+                timer.restart();
+                const bool ok =
+                    decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, options, &costs).Decoded;
+                *wall = Millis(timer);
+                *slowest = 0;
+                for (const decoder::BandCost& c : costs)
+                    *slowest = std::max(*slowest, c.CpuMs);
+                return ok;
+            };
+            double bw = 0, bc = 0, aw = 0, ac = 0, ow = 0, oc = 0, ow2 = 0, oac = 0, sw = 0, sc = 0, sac = 0;
+            bool ok = render({}, &bw, &bc) && render(all, &aw, &ac) && render(one, &ow, &oc)
+                      && render({1, {}, true, false}, &ow2, &oac);
+            // Two bands split where they balance by the processor time of one decoder (d a row) and
+            // of passing over rows (e a row): band 1 decodes k rows, band 2 passes over k and
+            // decodes the rest, k = H d / (2d - e). Their slowest band's processor time is what
+            // the render takes on two cores that nothing else uses, however busy this machine is.
+            const auto split = [&](double d) {
+                const int k = int(photo.H * d / std::max(1e-9, 2 * d - ec));
+                return decoder::BandOptions{0, {std::clamp((k + 8) / 16 * 16, 16, photo.H - 16)}, false, true};
+            };
+            decoder::BandOptions skipSplit = split(oc), allSplit = split(oac);
+            allSplit.SkipRows = false;
+            ok = ok && render(skipSplit, &sw, &sc) && render(allSplit, &sw, &sac);
+            if (i == rounds && std::getenv("RENDER_BENCH_BANDS")) {
+                std::vector<decoder::BandCost> costs;
+                (void)decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, skipSplit, &costs);
+                for (const decoder::BandCost& c : costs)
+                    std::printf("  band from row %d, %d rows: skip %.1f ms, decode %.1f ms, cpu %.1f ms\n", c.FirstRow,
+                                c.Rows, c.SkipMs, c.DecodeMs, c.CpuMs);
+            }
+            if (!floorOk || !ok) {
+                std::fprintf(stderr, "render_bench: cannot decode the %s photo\n", photo.Name);
+                status = 1;
+                break;
+            }
+            if (i == 0)
+                continue;  // the first round only warms the caches
+            floorWall.push_back(fw);
+            floorCpu.push_back(fc);
+            entropyCpu.push_back(ec);
+            oneCpu.push_back(oc);
+            oneAllCpu.push_back(oac);
+            splitCpu.push_back(sc);
+            splitAllCpu.push_back(sac);
+            bandsWall.push_back(bw);
+            bandsCpu.push_back(bc);
+            allWall.push_back(aw);
+            allCpu.push_back(ac);
+            oneWall.push_back(ow);
+        }
+        if (status != 0)
+            break;
+        const double fw = Median(floorWall), fc = Median(floorCpu);
+        std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f, every row decoded %.3f, one decoder %.3f\n",
+                    photo.Name, fw, Median(bandsWall), Median(bandsWall) / fw, Median(allWall) / fw,
+                    Median(oneWall) / fw);
+        const double h = Median(entropyCpu) / fc, d = Median(oneCpu) / fc;
+        std::printf("%-14s cpu:  floor_ms=%.1f entropy h=%.3f | one decoder d=%.3f, every row decoded %.3f | "
+                    "two cores (slowest band at the balance point) %.3f (predicted %.3f), every row decoded %.3f\n",
+                    photo.Name, fc, h, d, Median(oneAllCpu) / fc, Median(splitCpu) / fc,
+                    h / (1 - std::pow(1 - h / d, 2)), Median(splitAllCpu) / fc);
+    }
+    const std::string leftover = std::string(folder) + "/photo.jpg";
+    std::remove(leftover.c_str());
+    rmdir(folder);
+    return status;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 1 || (argc >= 2 && std::strcmp(argv[1], "--suite") == 0))
+        return Suite(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 7);
     if (argc >= 3 && std::strcmp(argv[1], "--busy") == 0) {
         QFile file(QString::fromLocal8Bit(argv[2]));
         if (!file.open(QIODevice::ReadOnly)) {
@@ -274,15 +408,13 @@ int main(int argc, char** argv)
             return 1;
         const QByteArray bytes = file.readAll();
         QImage buffer(1920, 1080, QImage::Format_RGB32);
+        const bool skip = !(argc >= 6 && std::strcmp(argv[5], "all") == 0);
         for (int i = 0; i < std::atoi(argv[4]); ++i)
-            if (!decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer, {std::atoi(argv[3]), {}})
+            if (!decoder::RenderJpegData(bytes, decoder::DecodeMode::Fast, true, buffer,
+                                         {std::atoi(argv[3]), {}, true, skip})
                      .Decoded)
                 return 1;
         return 0;
-    }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: render_bench FILE.jpg [WxH] [rounds] | --make OUT.jpg WxH [restart]\n");
-        return 2;
     }
     int screenW = 1920, screenH = 1080;
     if (argc >= 3 && std::sscanf(argv[2], "%dx%d", &screenW, &screenH) != 2)

@@ -5,7 +5,9 @@
 //
 // search_bench [folders] [files-per-folder]   (default 1000 x 100)
 
+#include "app/Windows.h"
 #include "search/Search.h"
+#include "viewer/Main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -206,7 +208,11 @@ int main(int argc, char** argv)
     std::printf("tree: %d files in %d folders (+%d group folders), made in %.1f s\n", folders * filesPerFolder, folders,
                 std::min(folders, 10), made.nsecsElapsed() / 1e9);
 
-    TSearchForm form;
+    // The windows as the program makes them, on an empty folder of their own.
+    QTemporaryDir empty;
+    const Windows windows = CreateWindows(empty.path());
+    const std::unique_ptr<TMainForm> owner = windows.Owner();
+    TSearchForm& form = *windows.Search;
     form.show();
     PaintWatch watch(form.FileList);
     // Once untimed, so both sides find the folders in the cache.

@@ -76,6 +76,8 @@ struct BandOptions {
     std::vector<int> FirstRows;  // when given: the first rows of bands 2, 3, ... instead of measured
                                  // ones (at least 1, ascending); Bands is then their count + 1
     bool BackOff = true;         // false: bands start and stay whatever else keeps the cores busy
+    bool SkipRows = true;        // false: every row is decoded, also those the stretch does not sample
+                                 // (the picture is the same; for tests and the benchmark)
 };
 
 // What each band of a render cost, for the benchmark.
@@ -91,7 +93,10 @@ struct BandCost {
 
 // Decodes the JPEG file at `path` and draws it, fitted and centred, into `buffer`
 // (Format_RGB32, the whole screen), which is first filled black. Rows and columns are
-// sampled nearest-neighbour while decoding, so memory does not grow with the picture.
+// sampled nearest-neighbour while decoding, so memory does not grow with the picture; the rows
+// no screen row samples are skipped (jpeg_skip_scanlines: no colour conversion, and over whole
+// rows of blocks no transform either) wherever the sampled rows come out exactly as from a
+// decode of every row: not for gray files, whose dither runs from row to row.
 // The caller draws the logo when the result is not Decoded. `cancel` may be null.
 [[nodiscard]] RenderResult RenderJpegFile(const QString& path, DecodeMode mode, bool zoomToScreen, QImage& buffer,
                                           const CancelFlag* cancel = nullptr);

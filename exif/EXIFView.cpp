@@ -1,7 +1,8 @@
 #include "exif/EXIFView.h"
 
 #include "exif/ExifSummary.h"
-#include "viewer/ImageHost.h"
+#include "imagelist/ImageHost.h"
+#include "widgets/Font.h"
 #include "widgets/FormScale.h"
 #include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
@@ -65,7 +66,7 @@ QLabel* MakeLabel(QWidget* parent, int top)
 }  // namespace
 
 // A tool window on top whose only border icon is the close box.
-TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost* host) : widgets::TToolWindow(parent), Host(host)
+TEXIFForm::TEXIFForm(QWidget* parent, const TImageHost& host) : widgets::TToolWindow(parent), Host(host)
 {
     Reader = std::make_unique<base::THandBack<exif::ExifSummary>>(this);
     setWindowTitle(QStringLiteral("EXIF-Informationen"));
@@ -188,7 +189,7 @@ void TEXIFForm::showEvent(QShowEvent* event)
 
 void TEXIFForm::UpdateInfo()
 {
-    FileShown = Host ? Host->RenderedFile() : QString();
+    FileShown = Host.RenderedFile();
     ReadFileShown();
 }
 
@@ -210,9 +211,9 @@ void TEXIFForm::ListChanged()
 
 void TEXIFForm::FollowList()
 {
-    if (!Host || FileShown.isEmpty())
+    if (FileShown.isEmpty())
         return;
-    const imagelist::TImageList& list = Host->ImageList();
+    const imagelist::TImageList& list = Host.ImageList();
     const std::vector<imagelist::ImageEntry>& entries = list.Entries();
     const auto isShown = [this](const imagelist::ImageEntry& e) {
         return FileShown.size() == e.Folder.size() + e.Name.size() && FileShown.startsWith(e.Folder)

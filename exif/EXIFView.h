@@ -26,7 +26,7 @@ class TEXIFForm : public widgets::TToolWindow {
 
 public:
     // `host` is the main window whose rendered file is shown; CreateWindows hands it over.
-    explicit TEXIFForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
+    TEXIFForm(QWidget* parent, const TImageHost& host);
     ~TEXIFForm() override;
 
     // Rebuilds the headers and the list from the main window's rendered file; runs at every
@@ -94,5 +94,5 @@ private:
     bool InfoStale = true;  // the file changed while the window was hidden
     std::unique_ptr<base::THandBack<exif::ExifSummary>> Reader;
 
-    const TImageHost* Host;
+    const TImageHost& Host;
 };

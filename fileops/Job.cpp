@@ -149,8 +149,8 @@ void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const 
     // The details are read here, on the worker: a share that never answers holds the job,
     // which can be cancelled, and not the window.
     fileSystem.AskOnConflict = [&job, &images, &targetFolder](int index, const QString& name) {
-        return job.Ask(
-            {index, name, FileInfoText(targetFolder + name), FileInfoText(images[size_t(index)].FullPath())});
+        return job.Ask({index, name, FileInfoText(targetFolder + name), FileInfoText(images[size_t(index)].FullPath()),
+                        targetFolder});
     };
     fileSystem.Cancelled = [&job] { return job.Cancelled(); };
     fileSystem.Finished = [&job, &targetFolder, move](int index, FileOutcome outcome, const QString& name) {

@@ -57,6 +57,7 @@ public:
         QString Name;
         QString DestInfo;
         QString SourceInfo;
+        QString TargetFolder;  // the folder the file goes into, as the job writes it
     };
     // Puts a name conflict to the window and waits for the answer; Cancel when the job is
     // cancelled meanwhile.

@@ -2,6 +2,7 @@
 
 #include "base/DiskNames.h"
 #include "fileops/FileSystem.h"
+#include "widgets/Font.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -23,8 +24,7 @@ TJobWindow::TJobWindow(const QString& operation, QWidget* parent) : QDialog(pare
     // The title names the operation; the window says it only there.
     setWindowTitle(operation);
     setModal(true);
-    if (parent)
-        setFont(parent->font());
+    widgets::TakeParentFont(*this);
     auto* layout = new QVBoxLayout(this);
     LCount = new QLabel(this);
     LName = new QLabel(this);

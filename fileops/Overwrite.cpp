@@ -2,10 +2,9 @@
 
 #include "base/DiskNames.h"
 #include "fileops/Preview.h"
-#include "viewer/ImageHost.h"
 #include "widgets/CaptionWidth.h"
+#include "widgets/Font.h"
 #include "widgets/FormScale.h"
-#include "widgets/ToolWindow.h"
 #include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
@@ -134,9 +133,9 @@ void TUpDown::keyPressEvent(QKeyEvent* e)
         QWidget::keyPressEvent(e);
 }
 
-TOverwriteForm::TOverwriteForm(QWidget* parent, const TImageHost* host)
-    : TBuiltOnShow<QDialog>(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }), Host(host)
+TOverwriteForm::TOverwriteForm(QWidget* parent)
+    : TKeysFirst<TBuiltOnShow<QDialog>>(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      RandomIndex([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
 {
 }
 
@@ -257,7 +256,7 @@ void TOverwriteForm::FormCreate()
 
     // Escape has to end the dialog from whichever control holds the focus.
     for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+        KeysFirst(child);
     setFixedSize(widgets::Scaled(StandardWidth - FrameWidth, LayoutScale), widgets::Scaled(ClientHeight, LayoutScale));
 }
 
@@ -278,22 +277,9 @@ void TOverwriteForm::hideEvent(QHideEvent* e)
     QDialog::hideEvent(e);
 }
 
-void TOverwriteForm::keyPressEvent(QKeyEvent* e)
+bool TOverwriteForm::HandleKey(const QKeyEvent& e)
 {
-    if (!FormKeyPress(e))
-        QDialog::keyPressEvent(e);
-}
-
-bool TOverwriteForm::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(e)))
-        return true;
-    return QDialog::eventFilter(watched, e);
-}
-
-bool TOverwriteForm::FormKeyPress(const QKeyEvent* e)
-{
-    if (e->key() != Qt::Key_Escape)
+    if (e.key() != Qt::Key_Escape)
         return false;
     done(int(OverwriteResult::Cancel));
     return true;
@@ -310,8 +296,7 @@ void TOverwriteForm::FormShow()
     setWindowTitle(base::ShownName(FileName));
     SetNewName(FileName);
     ModeChange();
-    const QString targetFolder = Host ? Host->CopyTarget() : QString();
-    DestPath = targetFolder + FileName;
+    DestPath = TargetFolder + FileName;
     LDestName->setText(base::ShownName(DestPath));
     LDestInfo->setText(DestInfo);
     LDestInfo->adjustSize();

@@ -2,6 +2,7 @@
 
 #include "fileops/Suffix.h"
 #include "widgets/BuiltOnShow.h"
+#include "widgets/KeysFirst.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,7 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class TImageHost;
 class TPreviewForm;
 
 // How the name-conflict dialog ended.
@@ -53,12 +53,12 @@ private:
 // The name-conflict dialog: a file of the same name exists in the target folder. Offers to
 // overwrite it, to use a generated or a typed name, or to skip the file; Escape cancels.
 // Created once and only hidden between conflicts, so every choice lasts the run.
-class TOverwriteForm : public widgets::TBuiltOnShow<QDialog> {
+class TOverwriteForm : public widgets::TKeysFirst<widgets::TBuiltOnShow<QDialog>> {
     Q_OBJECT
 
 public:
-    // `host` is the main window whose target folder the dialog names; CreateWindows hands it over.
-    explicit TOverwriteForm(QWidget* parent = nullptr, const TImageHost* host = nullptr);
+    // `parent` is the main window, whose font the dialog takes.
+    explicit TOverwriteForm(QWidget* parent);
     ~TOverwriteForm() override;
 
     // The preview that "Zeigen" opens; handed over by CreateWindows, null for none.
@@ -78,6 +78,7 @@ public:
 
     int DotPos = 0;        // position of the last "." in FileName, counted from 1; 0 for none
     QString SourceFolder;  // set by the caller: the source file's folder
+    QString TargetFolder;  // set by the caller: the folder the file is to go into
     QString FileName;      // set by the caller: the conflicting name; afterwards the name to use
     // The source file's own name, when FileName is another name that conflicts as well;
     // empty means FileName.
@@ -151,15 +152,12 @@ protected:
     void BuildControls() override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // Esc ends the dialog from whichever control holds the focus.
+    bool HandleKey(const QKeyEvent& e) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormHide();
-    bool FormKeyPress(const QKeyEvent* e);
     [[nodiscard]] fileops::SuffixKind Kind() const;
-
-    const TImageHost* Host;
 };

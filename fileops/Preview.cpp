@@ -4,7 +4,7 @@
 #include "base/HandBack.h"
 #include "decoder/JpegDecoder.h"
 #include "fileops/PreviewPlacement.h"
-#include "widgets/ToolWindow.h"
+#include "widgets/Font.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

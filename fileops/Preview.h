@@ -19,7 +19,7 @@ class TPreviewForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TPreviewForm(QWidget* parent = nullptr);
+    explicit TPreviewForm(QWidget* parent);
     ~TPreviewForm() override;
 
     QImage PreviewImage;  // held only while the window is shown

@@ -1,9 +1,10 @@
 #include "overview/List.h"
 
 #include "base/DiskNames.h"
+#include "imagelist/ImageHost.h"
 #include "imagelist/ImageList.h"
 #include "overview/RowText.h"
-#include "viewer/ImageHost.h"
+#include "widgets/Font.h"
 #include "widgets/FormScale.h"
 #include "widgets/ToolWindow.h"
 #include "widgets/WindowFrame.h"
@@ -132,7 +133,7 @@ private:
 
 int TListModel::ImageCount() const
 {
-    return Host ? Host->ImageList().Count() : 0;
+    return Host.ImageList().Count();
 }
 
 int TListModel::rowCount(const QModelIndex& parent) const
@@ -144,7 +145,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= ImageCount())
         return {};
-    return base::ShownName(Host->ImageList().At(index.row()).FullPath());
+    return base::ShownName(Host.ImageList().At(index.row()).FullPath());
 }
 
 void TListModel::Reset()
@@ -179,7 +180,7 @@ QSize TListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 
 // ---- Form ----
 
-TListForm::TListForm(QWidget* parent, TImageHost* host) : widgets::TToolWindow(parent), Host(host)
+TListForm::TListForm(QWidget* parent, TImageHost& host) : widgets::TToolWindow(parent), Host(host)
 {
     setWindowTitle(QStringLiteral("Bildübersicht"));
 }
@@ -222,7 +223,7 @@ void TListForm::BuildControls()
 
 int TListForm::ImageCount() const
 {
-    return Host ? Host->ImageList().Count() : 0;
+    return Host.ImageList().Count();
 }
 
 void TListForm::FormCreate()
@@ -247,12 +248,12 @@ void TListForm::FillList()
 {
     if (!HasControls())
         return;
-    const int widest = Host ? WidestNameFinder(font()).Widest(Host->ImageList().Entries()) : 0;
+    const int widest = WidestNameFinder(font()).Widest(Host.ImageList().Entries());
     {
         const QScopedValueRollback quiet(SelectingRow, true);
         Model->Reset();
     }
-    SelectRow(Host ? Host->ImageList().CurrentIndex() : -1);
+    SelectRow(Host.ImageList().CurrentIndex());
     PathColumn = widest + widgets::Scaled(overview::PathColumnGap, LayoutScale);
 }
 
@@ -291,8 +292,7 @@ void TListForm::RepaintList()
 
 void TListForm::ListBoxClick(int row)
 {
-    if (Host)
-        Host->GoToImage(row);
+    Host.GoToImage(row);
 }
 
 void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect, bool selected)
@@ -307,7 +307,7 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
         return;
     }
 
-    const imagelist::ImageEntry& entry = Host->ImageList().At(index);
+    const imagelist::ImageEntry& entry = Host.ImageList().At(index);
     const QFontMetrics metrics(painter->font());
     const int baseline = rect.top() + 1 + metrics.ascent();
     const auto drawAt = [&](int x, const QString& text) { painter->drawText(rect.left() + x, baseline, text); };
@@ -318,7 +318,7 @@ void TListForm::ListBoxDrawItem(QPainter* painter, int index, const QRect& rect,
     drawAt(at(NumberRight) - metrics.horizontalAdvance(number), number);
     if (entry.Selected)
         drawAt(at(MarkLeft), QStringLiteral("•"));
-    if (Host->ShowsFullPath()) {
+    if (Host.ShowsFullPath()) {
         drawAt(at(TextLeft), base::ShownName(entry.FullPath()));
     } else {
         drawAt(at(TextLeft), base::ShownName(entry.Name));
@@ -337,15 +337,13 @@ bool TListForm::FormKeyDown(int key)
         hide();
         return true;
     case Qt::Key_Space:
-        if (Host)
-            Host->MSelectClick();
+        Host.MSelectClick();
         return true;
     case Qt::Key_Delete:
         RemoveCurrent();
         return true;
     case Qt::Key_P:
-        if (Host)
-            Host->MFullPathClick();
+        Host.MFullPathClick();
         return true;
     default:
         return false;
@@ -356,14 +354,14 @@ void TListForm::RemoveCurrent()
 {
     if (ImageCount() < 1)
         return;
-    const int removed = Host->ImageList().CurrentIndex();
+    const int removed = Host.ImageList().CurrentIndex();
     if (removed < 0 || removed >= ImageCount())
         return;
 
     // The rows follow through RemoveRow, which the list's RowErased calls.
-    Host->EraseEntry(removed);
-    Host->GoToImage(Host->ImageList().CurrentIndex());
-    SelectRow(Host->ImageList().CurrentIndex());
+    Host.EraseEntry(removed);
+    Host.GoToImage(Host.ImageList().CurrentIndex());
+    SelectRow(Host.ImageList().CurrentIndex());
 }
 
 bool TListForm::HandleKey(const QKeyEvent& event)

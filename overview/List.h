@@ -13,12 +13,12 @@ class TImageHost;
 class TListForm;
 
 // The rows of the overview, read straight from the main window's list: row i is
-// Host->ImageList().At(i). Holds no copy, so a rebuilt list needs Reset().
+// Host.ImageList().At(i). Holds no copy, so a rebuilt list needs Reset().
 class TListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    TListModel(QObject* parent, const TImageHost* host) : QAbstractListModel(parent), Host(host) {}
+    TListModel(QObject* parent, const TImageHost& host) : QAbstractListModel(parent), Host(host) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     // The display text of a row is the entry's full path.
@@ -32,7 +32,7 @@ public:
 private:
     [[nodiscard]] int ImageCount() const;
 
-    const TImageHost* Host;
+    const TImageHost& Host;
     // The number of rows the view was told about; it follows the list at every reset.
     int Rows = 0;
 };
@@ -58,7 +58,7 @@ class TListForm : public widgets::TToolWindow {
 
 public:
     // `host` is the main window whose list the rows show; CreateWindows hands it over.
-    explicit TListForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
+    TListForm(QWidget* parent, TImageHost& host);
     ~TListForm() override;
 
     // How much wider than designed the columns stand, so that the numbers and marks fit the
@@ -100,7 +100,7 @@ private:
     // FormKeyDown; true when it took the key. Every other key is the list's navigation.
     bool HandleKey(const QKeyEvent& event) override;
 
-    TImageHost* Host;
+    TImageHost& Host;
     // Set while the program itself moves the selection, so that only the user's choices
     // show an image.
     bool SelectingRow = false;

@@ -12,6 +12,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target render_bench step_bench startup_bench orvalune
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The render against libjpeg's one-core decode: 24 and 50 megapixel colour, 24 megapixel gray.
+"$build/bench/render_bench" --suite 7
 for size in 1732x1155 6000x4000 8660x5773; do
     "$build/bench/render_bench" --make "$work/$size.jpg" "$size"
     "$build/bench/render_bench" "$work/$size.jpg" 1920x1080 7

@@ -2,13 +2,13 @@
 
 #include "base/DiskNames.h"
 #include "base/Paths.h"
+#include "imagelist/ImageHost.h"
 #include "imagelist/ImageList.h"
 #include "search/Walk.h"
-#include "viewer/ImageHost.h"
 #include "widgets/CaptionWidth.h"
 #include "widgets/FolderPicker.h"
+#include "widgets/Font.h"
 #include "widgets/FormScale.h"
-#include "widgets/ToolWindow.h"
 #include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
@@ -36,9 +36,9 @@ constexpr int RadioMargin = 84;
 
 }  // namespace
 
-TSearchForm::TSearchForm(QWidget* parent, TImageHost* host)
-    : TBuiltOnShow<QDialog>(parent,
-                            Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+TSearchForm::TSearchForm(QWidget* parent, TImageHost& host)
+    : TKeysFirst<TBuiltOnShow<QDialog>>(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                    | Qt::WindowCloseButtonHint),
       Host(host)
 {
     setWindowTitle(QStringLiteral("Bilder suchen"));
@@ -114,7 +114,7 @@ template <typename Control>
 Control* TSearchForm::Place(Control* control, QRect design, int anchors)
 {
     control->setGeometry(design);
-    control->installEventFilter(this);
+    KeysFirst(control);
     Layout.push_back({control, design, anchors});
     return control;
 }
@@ -202,12 +202,12 @@ void TSearchForm::showEvent(QShowEvent* e)
 
 void TSearchForm::FormShow()
 {
-    if (!EPath->text().isEmpty() || !Host)
+    if (!EPath->text().isEmpty())
         return;
-    const std::vector<imagelist::ImageEntry>& images = Host->ImageList().Entries();
-    const int current = Host->ImageList().CurrentIndex();
+    const std::vector<imagelist::ImageEntry>& images = Host.ImageList().Entries();
+    const int current = Host.ImageList().CurrentIndex();
     const bool haveImage = current >= 0 && current < int(images.size());
-    const QString folder = haveImage ? images[size_t(current)].Folder : Host->CopyTarget();
+    const QString folder = haveImage ? images[size_t(current)].Folder : Host.CopyTarget();
     SetPathField(search::FolderForDisplay(folder));
 }
 
@@ -221,19 +221,6 @@ QString TSearchForm::PathFieldFolder() const
 {
     // Left as shown, the field means the folder with the bytes behind its "\xE9"s.
     return EPath->text() == base::ShownName(PathBehindField) ? PathBehindField : EPath->text();
-}
-
-void TSearchForm::keyPressEvent(QKeyEvent* e)
-{
-    if (!FormKeyPress(e->key()))
-        QDialog::keyPressEvent(e);
-}
-
-bool TSearchForm::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(e)->key()))
-        return true;
-    return QDialog::eventFilter(watched, e);
 }
 
 bool TSearchForm::FormKeyPress(int key)
@@ -276,24 +263,20 @@ void TSearchForm::BSearchClick()
 
 void TSearchForm::BAcceptClick()
 {
-    if (!Host) {
-        accept();
-        return;
-    }
     const int rows = FileList->count();
     if (rows == 0) {
-        Host->ReplaceList({}, 0);
+        Host.ReplaceList({}, 0);
     } else {
         std::vector<imagelist::ImageEntry> entries;
         FillEntries(entries);
         const QList<QListWidgetItem*> selected = FileList->selectedItems();
         const int row = selected.isEmpty() ? -1 : FileList->row(selected.first());
         if (CSort->isChecked())
-            Host->ReplaceListSorted(std::move(entries), row);
+            Host.ReplaceListSorted(std::move(entries), row);
         else
-            Host->ReplaceList(std::move(entries), std::max(row, 0));
+            Host.ReplaceList(std::move(entries), std::max(row, 0));
     }
-    Host->GoToImage(Host->ImageList().CurrentIndex());
+    Host.GoToImage(Host.ImageList().CurrentIndex());
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "imagelist/ImageEntry.h"
 #include "search/SThread.h"
 #include "widgets/BuiltOnShow.h"
+#include "widgets/KeysFirst.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,12 +27,12 @@ class TImageHost;
 
 // The modal search window: walks a folder tree for JPEG files by name on a worker thread
 // and takes the results over as the main window's image list.
-class TSearchForm : public widgets::TBuiltOnShow<QDialog>, public TSearchView {
+class TSearchForm : public widgets::TKeysFirst<widgets::TBuiltOnShow<QDialog>>, public TSearchView {
     Q_OBJECT
 
 public:
     // `host` is the main window that takes the results over; CreateWindows hands it over.
-    explicit TSearchForm(QWidget* parent = nullptr, TImageHost* host = nullptr);
+    TSearchForm(QWidget* parent, TImageHost& host);
     ~TSearchForm() override;
 
     // The controls, made when the window is first shown.
@@ -94,8 +95,7 @@ protected:
     void BuildControls() override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool HandleKey(const QKeyEvent& e) override { return FormKeyPress(e.key()); }
 
 private:
     void FormCreate();
@@ -121,7 +121,7 @@ private:
     // The window gives up on the search of `link` if it still runs.
     void AbandonSearch(const std::shared_ptr<TSearchLink>& link);
 
-    TImageHost* Host;
+    TImageHost& Host;
     std::shared_ptr<TSearchLink> Link;  // the running search's, while Searching is set
     QString PathBehindField;
     std::vector<Anchored> Layout;  // design rectangles at LayoutScale

@@ -13,6 +13,7 @@
 #include "viewer/ScreenLayout.h"
 #include "viewer/StatusText.h"
 #include "widgets/FolderPicker.h"
+#include "widgets/Font.h"
 #include "widgets/WindowKeys.h"
 
 #include <QAbstractButton>
@@ -171,16 +172,7 @@ void TMainForm::FormCreate(const QString& location)
 
     Logo = QImage(QStringLiteral(":/ORLOGO.png")).convertToFormat(QImage::Format_RGB32);
 
-    QFont menuFont = QApplication::font("QMenu");
-    const int pixelSize = QFontInfo(menuFont).pixelSize();
-    if (menuFont.family().isEmpty() || pixelSize <= 0) {
-        menuFont = QFont(QStringLiteral("Sans Serif"));
-        menuFont.setStyleHint(QFont::SansSerif);
-        menuFont.setPixelSize(11);
-    } else {
-        menuFont.setPixelSize(pixelSize);
-    }
-    setFont(menuFont);
+    setFont(widgets::ProgramFont());
     UseLayout(viewer::LayoutFor(geometry.size(), PixelRatio, Logo.width(), QFontMetrics(font()).height()));
 
     ZoomToScreen = true;

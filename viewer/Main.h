@@ -3,8 +3,8 @@
 #include "base/HandBack.h"
 #include "fileops/Prompts.h"
 #include "imagelist/ImageEntry.h"
+#include "imagelist/ImageHost.h"
 #include "imagelist/TImageList.h"
-#include "viewer/ImageHost.h"
 
 #include <QImage>
 #include <QKeySequence>

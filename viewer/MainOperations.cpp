@@ -89,6 +89,7 @@ fileops::ConflictReply AskOnConflict(const fileops::Prompts& prompts, TOverwrite
     dialog->FileName = question.Name;
     dialog->DestInfo = question.DestInfo;
     dialog->SourceInfo = question.SourceInfo;
+    dialog->TargetFolder = question.TargetFolder;
     switch (OverwriteResult(ExecModal(*dialog))) {
     case OverwriteResult::Yes:
         return {fileops::ConflictAnswer::UseName, dialog->FileName, dialog->MOverwrite->isChecked()};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/BuiltOnShow.h"
+#include "widgets/KeysFirst.h"
 
 #include <QWidget>
 
@@ -8,15 +9,11 @@ class QKeyEvent;
 
 namespace widgets {
 
-// Takes over the main window's font, handed down by the window `window` belongs to; nothing
-// for a window without a parent.
-void TakeParentFont(QWidget& window);
-
 // A tool window beside the main window: on top, its only border icon the close box. Showing it
 // gives it the keys, hiding or closing it gives them back to the main window. Its own keys come
 // before those of the controls in it, and none of them reaches the main window: Esc there would
 // end the program. Its controls are made when it is first shown.
-class TToolWindow : public TBuiltOnShow<QWidget> {
+class TToolWindow : public TKeysFirst<TBuiltOnShow<QWidget>> {
     Q_OBJECT
 
 public:
@@ -25,10 +22,6 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    // The window's own keys; true when the key was taken, else the control it was meant for gets it.
-    virtual bool HandleKey(const QKeyEvent& event) = 0;
-    // Lets HandleKey see the key presses meant for `control` before it does.
-    void KeysFirst(QWidget* control);
     // Puts the window in its place on the screen, its frame included. Called by the window
     // before it first appears, with the frame estimated, and once more when the window
     // manager has framed it, so that the frame's real size is taken.
@@ -36,8 +29,6 @@ protected:
 
     bool event(QEvent* event) override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -706,4 +707,178 @@ TEST(JpegBands, CameraPhotosDecodeAlikeInBands)
         }
     }
     EXPECT_GT(banded, 0);
+}
+
+namespace {
+
+// A render that decodes every row, on one decoder: what a render that skips the rows its
+// stretch does not sample must give, byte for byte.
+QImage FullRender(const QByteArray& jpeg, decoder::DecodeMode mode, bool zoom, QSize screen)
+{
+    QImage full(screen, QImage::Format_RGB32);
+    EXPECT_TRUE(decoder::RenderJpegData(jpeg, mode, zoom, full, {1, {}, true, false}).Decoded);
+    return full;
+}
+
+}  // namespace
+
+// Skipping rows leaves out their colour conversion, and where a skip spans whole rows of blocks
+// also their transform and upsampling; the sampled rows around them must not notice. Pictures
+// of every sampling kind, cut to odd sizes, reduced by a little and by more than a row of blocks
+// per screen row, enlarged, on one decoder and in bands.
+TEST(JpegSkip, SkippedRowsLeaveTheSampledOnesAsAFullDecodeGivesThem)
+{
+    using testsupport::Chroma;
+    struct Picture {
+        const char* name;
+        int w, h;
+        JpegOptions options;
+    };
+    // clang-format off
+    const Picture pictures[] = {
+        {"4:2:0", 301, 203, {}},
+        {"4:2:2", 301, 203, {JpegKind::Rgb, 90, false, 0, Chroma::S422}},
+        {"4:4:4", 301, 203, {JpegKind::Rgb, 90, false, 0, Chroma::S444}},
+        {"4:4:0", 301, 203, {JpegKind::Rgb, 90, false, 0, Chroma::S440}},
+        {"4:2:0, restart marker every row of blocks", 301, 203, {JpegKind::Rgb, 90, false, 1}},
+        {"4:2:2, restart marker every 3 rows of blocks", 301, 203, {JpegKind::Rgb, 90, false, 3, Chroma::S422}},
+        {"gray", 301, 203, {JpegKind::Gray}},
+        {"CMYK", 161, 97, {JpegKind::Cmyk}},
+        {"YCCK", 161, 97, {JpegKind::Ycck}},
+        {"progressive 4:2:0", 301, 203, {JpegKind::Rgb, 85, true}},
+        {"progressive 4:4:4", 301, 203, {JpegKind::Rgb, 85, true, 0, Chroma::S444}},
+        {"tall, 4:2:0", 97, 1203, {}},
+        {"one row of blocks", 64, 16, {}},
+        {"tiny", 5, 3, {}},
+    };
+    const QSize screens[] = {{80, 55}, {1024, 768}, {30, 18}, {7, 5}, {1, 1}};
+    const decoder::BandOptions plans[] = {{1, {}}, {0, {48, 130}}, {2, {}, false}};
+    // clang-format on
+    for (const Picture& p : pictures) {
+        const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(p.w, p.h), p.options);
+        ASSERT_FALSE(jpeg.isEmpty()) << p.name;
+        for (const decoder::DecodeMode mode : {decoder::DecodeMode::Fast, decoder::DecodeMode::Quality}) {
+            for (const QSize screen : screens) {
+                for (const bool zoom : {true, false}) {
+                    const QImage full = FullRender(jpeg, mode, zoom, screen);
+                    for (const decoder::BandOptions& plan : plans) {
+                        SCOPED_TRACE(std::string(p.name) + (mode == decoder::DecodeMode::Fast ? ", fast" : ", quality")
+                                     + ", screen " + std::to_string(screen.width()) + "x"
+                                     + std::to_string(screen.height()) + (zoom ? ", zoom" : "") + ", bands "
+                                     + std::to_string(plan.Bands) + "/" + std::to_string(plan.FirstRows.size()));
+                        QImage skipped(screen, QImage::Format_RGB32);
+                        EXPECT_TRUE(decoder::RenderJpegData(jpeg, mode, zoom, skipped, plan).Decoded);
+                        EXPECT_TRUE(skipped == full);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The sampled rows of a reduced picture fall anywhere in its rows of blocks: some right at the
+// start of one, some at its end, some right after a skip that ended a row of blocks early. Every
+// screen height from 2 to 70 over pictures with rows of blocks 8 and 16 high, which between
+// them sample rows at each place in a row of blocks.
+TEST(JpegSkip, SampledRowsAtTheEdgesOfRowsOfBlocks)
+{
+    using testsupport::Chroma;
+    struct Picture {
+        const char* name;
+        JpegOptions options;
+        int blockRows;
+    };
+    // clang-format off
+    const Picture pictures[] = {
+        {"4:2:0", {}, 16},
+        {"4:4:0", {JpegKind::Rgb, 90, false, 0, Chroma::S440}, 16},
+        {"4:4:4", {JpegKind::Rgb, 90, false, 0, Chroma::S444}, 8},
+        {"4:2:2, restart markers", {JpegKind::Rgb, 90, false, 2, Chroma::S422}, 8},
+    };
+    // clang-format on
+    for (const Picture& p : pictures) {
+        for (const int height : {256, 263}) {
+            const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(40, height), p.options);
+            std::set<int> places;  // where in its row of blocks a sampled row stands
+            for (int screenHeight = 2; screenHeight <= 70; ++screenHeight) {
+                SCOPED_TRACE(std::string(p.name) + ", height " + std::to_string(height) + " onto "
+                             + std::to_string(screenHeight));
+                const QSize screen(400, screenHeight);
+                const decoder::FitRectangle rect = decoder::FitRect(40, height, 400, screenHeight, true);
+                for (int y = 0; y < rect.Height; ++y)
+                    places.insert(int((2LL * y + 1) * height / (2LL * rect.Height)) % p.blockRows);
+                for (const decoder::DecodeMode mode : {decoder::DecodeMode::Fast, decoder::DecodeMode::Quality}) {
+                    const QImage full = FullRender(jpeg, mode, true, screen);
+                    QImage skipped(screen, QImage::Format_RGB32);
+                    EXPECT_TRUE(decoder::RenderJpegData(jpeg, mode, true, skipped, {1, {}}).Decoded);
+                    EXPECT_TRUE(skipped == full);
+                }
+            }
+            EXPECT_EQ(int(places.size()), p.blockRows) << p.name;
+        }
+    }
+}
+
+// Cut files and files whose data goes on past the picture end as after a full decode: a skip never
+// takes the decoder past the last row, which reads on to the end-of-image marker.
+TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
+{
+    const QByteArray full = testsupport::MakeJpeg(NoisyImage(400, 300), {JpegKind::Rgb, 95});
+    const QByteArray end = full.right(2);
+    const QByteArray damagedTail = full.left(full.size() - 2) + QByteArray("\xFF\xC3\x00\x02", 4) + end;
+    for (const QByteArray& jpeg : {full.left(full.size() * 3 / 10), full.left(full.size() * 98 / 100), damagedTail}) {
+        for (const decoder::BandOptions& plan : {decoder::BandOptions{1, {}}, decoder::BandOptions{0, {96, 200}}}) {
+            QImage all(97, 73, QImage::Format_RGB32);
+            QImage skipped(97, 73, QImage::Format_RGB32);
+            const decoder::RenderResult a =
+                decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, all, {1, {}, true, false});
+            const decoder::RenderResult b =
+                decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, skipped, plan);
+            EXPECT_EQ(a.Decoded, b.Decoded);
+            EXPECT_TRUE(all == skipped);
+        }
+    }
+}
+
+// The camera photos of the shared corpus (skipped when it is absent): on a full-HD screen fast and
+// zoomed as the viewer mostly shows them, and quality at their own size, and on a small screen,
+// on one decoder and in bands: skipping rows changes no pixel.
+TEST(JpegSkip, CameraPhotosRenderAlikeWithRowsSkipped)
+{
+    const QDir corpus(QStringLiteral(ORVALUNE_EXIF_CORPUS));
+    const QStringList names = corpus.entryList({"*.jpg", "*.JPG", "*.jpeg"}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        GTEST_SKIP() << "no camera corpus at " << ORVALUNE_EXIF_CORPUS;
+    struct View {
+        decoder::DecodeMode Mode;
+        QSize Screen;
+        bool Zoom;
+    };
+    const View views[] = {{decoder::DecodeMode::Fast, {1920, 1080}, true},
+                          {decoder::DecodeMode::Quality, {1920, 1080}, false},
+                          {decoder::DecodeMode::Fast, {320, 200}, false}};
+    int skipping = 0;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = file.readAll();
+        for (const View& view : views) {
+            QImage all(view.Screen, QImage::Format_RGB32);
+            const decoder::RenderResult full =
+                decoder::RenderJpegData(jpeg, view.Mode, view.Zoom, all, {1, {}, true, false});
+            if (!full.HeaderRead)
+                break;
+            skipping += full.Height > view.Screen.height();
+            for (const decoder::BandOptions& plan :
+                 {decoder::BandOptions{1, {}}, decoder::BandOptions{0, {full.Height / 3, full.Height * 2 / 3}}}) {
+                QImage skipped(view.Screen, QImage::Format_RGB32);
+                const decoder::RenderResult result = decoder::RenderJpegData(jpeg, view.Mode, view.Zoom, skipped, plan);
+                EXPECT_EQ(result.Decoded, full.Decoded);
+                EXPECT_TRUE(skipped == all) << view.Screen.width() << "x" << view.Screen.height()
+                                            << (view.Zoom ? " zoomed" : "") << ", bands " << plan.FirstRows.size() + 1;
+            }
+        }
+    }
+    EXPECT_GT(skipping, 0);
 }

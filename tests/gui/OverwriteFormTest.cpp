@@ -61,7 +61,6 @@ private:
         const Windows windows = CreateWindows(Source.path());
         QApplication::setFont(saved, "QMenu");
         Main = windows.Owner();
-        Main->TargetFolder = Target.path() + u'/';
         Form = windows.Overwrite;
         Form->RandomIndex = FixedDraws();
         // The cases look at the controls before the first conflict shows the dialog.
@@ -72,6 +71,7 @@ private:
     void Open(const QString& name)
     {
         Form->SourceFolder = Source.path() + u'/';
+        Form->TargetFolder = Target.path() + u'/';
         Form->FileName = name;
         // The details as the copy's worker reads them.
         Form->DestInfo = fileops::FileInfoText(Target.filePath(name));

@@ -50,7 +50,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
         {[this](int index) { return index >= 0 && index < List.Count() ? List.At(index).FullPath() : QString(); },
          [this](int index) { return imagelist::StepIndex(List.Entries(), index, StepDirection, SelectedOnly); },
          [this] { return PictureSettingsNow(); }},
-        this);
+        this, viewer::QueueParts::WithKeysOf(this));
     connect(Pictures, &viewer::TPictureQueue::PictureReady, this, &TMainForm::TakePicture);
     FolderCheck = std::make_unique<base::THandBack<QString>>(this);
 }

@@ -1,23 +1,98 @@
 #include "viewer/PictureQueue.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <numeric>
 #include <utility>
 
 namespace viewer {
 
-TPictureQueue::TPictureQueue(PictureSource source, QObject* parent) : QObject(parent), Source(std::move(source))
+namespace {
+
+// How long the key event being delivered stands for the step it makes, in ms: the step comes
+// at once, in the same delivery.
+constexpr qint64 KeyEventAgeMs = 100;
+// A gap between keys that ends a held key, in ms, at least: a repeat comes late now and then
+// (a busy window, an X server's interval longer than the platform says), and a hand that let
+// go of a key takes longer to press it again.
+constexpr qint64 HeldRunGapMs = 100;
+
+}  // namespace
+
+TPictureQueue::TPictureQueue(PictureSource source, QObject* parent, QueueParts parts)
+    : QObject(parent), Source(std::move(source)), Parts(std::move(parts)), Ahead(Parts.Renders),
+      Began(Parts.Renders.Now())
 {
-    // Looks for an awaited picture rendered in the background well within a frame.
-    AwaitPoll = new QTimer(this);
-    AwaitPoll->setInterval(4);
-    AwaitPoll->setTimerType(Qt::PreciseTimer);
-    connect(AwaitPoll, &QTimer::timeout, this, &TPictureQueue::PollAwaited);
-    Clock.start();
+    if (Parts.PollTimer) {
+        // Looks for an awaited picture rendered in the background well within a frame.
+        AwaitPoll = new QTimer(this);
+        AwaitPoll->setInterval(4);
+        AwaitPoll->setTimerType(Qt::PreciseTimer);
+        connect(AwaitPoll, &QTimer::timeout, this, &TPictureQueue::PollAwaited);
+    }
+    if (Parts.Keys)
+        Parts.Keys->installEventFilter(this);
 }
 
 TPictureQueue::~TPictureQueue() = default;
+
+qint64 TPictureQueue::Now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Parts.Renders.Now() - Began).count();
+}
+
+qint64 TPictureQueue::RepeatMs() const
+{
+    if (Parts.RepeatMs > 0)
+        return Parts.RepeatMs;
+    // The rate is keys per second; X11's own default is 25.
+    const int rate = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                         ? QGuiApplication::styleHints()->keyboardAutoRepeatRate()
+                         : 0;
+    return rate > 0 ? std::max(1000 / rate, 1) : 40;
+}
+
+bool TPictureQueue::eventFilter(QObject* watched, QEvent* event)
+{
+    // A navigation key is a shortcut: the ShortcutOverride is its event the window gets before
+    // the command runs; the key itself reaches the window only when no shortcut took it.
+    if (watched == Parts.Keys) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            KeyEventRepeat = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+            KeyEventAt = Now();
+            break;
+        case QEvent::KeyRelease:
+            KeyEventRepeat.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TPictureQueue::StartPolling()
+{
+    PollWanted = true;
+    if (AwaitPoll)
+        AwaitPoll->start();
+}
+
+void TPictureQueue::StopPolling()
+{
+    PollWanted = false;
+    if (AwaitPoll)
+        AwaitPoll->stop();
+}
 
 QString TPictureQueue::PathOf(int index) const
 {
@@ -43,7 +118,7 @@ void TPictureQueue::StartRender(int index)
     Ahead.Start(PathOf(index), settings.Mode, settings.ZoomToScreen, settings.Logo, settings.Screen);
     // Asked again for the render that runs already: it keeps its start time.
     if (Ahead.RendersStarted() != startedBefore || RenderingIndex != index)
-        RenderStartedAt = Clock.elapsed();
+        RenderStartedAt = Now();
     RenderingIndex = index;
 }
 
@@ -64,7 +139,7 @@ void TPictureQueue::Abandon()
 {
     AwaitingPicture = false;
     RenderingIndex = -1;
-    AwaitPoll->stop();
+    StopPolling();
     Ahead.Abandon();
 }
 
@@ -105,16 +180,41 @@ std::optional<ScreenRender> TPictureQueue::Show(int index, int waitMs)
             break;
     }
     // Not there in time (a large picture, a slow or dead share): it comes when done.
+    WaitSince = Now();
     AwaitingPicture = true;
-    AwaitPoll->start();
+    StartPolling();
     return std::nullopt;
 }
 
-TPictureQueue::StepOutcome TPictureQueue::Step(int index)
+bool TPictureQueue::Held(KeyKind key, qint64 now)
 {
-    const qint64 now = Clock.elapsed();
+    const std::optional<bool> repeated = std::exchange(KeyEventRepeat, std::nullopt);
+    if (key == KeyKind::Unknown && repeated && now - KeyEventAt <= KeyEventAgeMs)
+        key = *repeated ? KeyKind::AutoRepeat : KeyKind::Pressed;
+    // A held key goes on until the keys pause. X11 without detectable auto-repeat sends each
+    // repeat as a release and a press, and Qt takes a pair for a repeat only when the press is
+    // in already: within a held key, keys said to be pressed are repeats as well.
+    if (StepGapMs > std::max<qint64>(2 * RepeatMs(), HeldRunGapMs))
+        HeldRun = false;
+    if (key == KeyKind::AutoRepeat)
+        HeldRun = true;
+    if (HeldRun || key == KeyKind::Pressed)
+        return HeldRun;
+    // Auto-repeat comes at the platform's even pace, which no hand keeps up: a key held after
+    // three gaps of about one repeat interval (a late key makes the next one early, so the
+    // gaps are taken together).
+    const qint64 gaps = std::accumulate(std::begin(PaceGapsMs), std::end(PaceGapsMs), qint64(0));
+    return 5 * gaps <= 6 * qint64(std::size(PaceGapsMs)) * RepeatMs();
+}
+
+TPictureQueue::StepOutcome TPictureQueue::Step(int index, KeyKind key)
+{
+    const qint64 now = Now();
     StepGapMs = now - LastStepAt;
     LastStepAt = now;
+    std::copy_backward(std::begin(PaceGapsMs), std::end(PaceGapsMs) - 1, std::end(PaceGapsMs));
+    PaceGapsMs[0] = StepGapMs;
+    LastKeyHeld = Held(key, now);
     PauseHandled = false;
     TargetIndex = index;
     const PictureSettings settings = Source.Settings();
@@ -133,15 +233,15 @@ TPictureQueue::StepOutcome TPictureQueue::Step(int index)
         PrefetchAfter(index);
         return StepOutcome::OnScreen;
     }
+    if (!AwaitingPicture)
+        WaitSince = now;
     AwaitingPicture = true;
-    // The picture rendering now is shown when done if it lies on the way: held keys then see
-    // a picture about once per render, instead of each key abandoning the render under way.
-    if (RenderOnTheWay()) {
-        AwaitPoll->start();
+    if (KeepOnTheWay()) {
+        StartPolling();
         return StepOutcome::Awaited;
     }
-    // Keys that are already waiting come before this posted call, so a burst starts one
-    // render, for the picture it ends on.
+    // Keys that are already waiting come before this posted call, so keys that come together
+    // start one render, for the picture they end on.
     if (!StartPosted) {
         StartPosted = true;
         QMetaObject::invokeMethod(this, &TPictureQueue::StartAwaited, Qt::QueuedConnection);
@@ -161,15 +261,33 @@ bool TPictureQueue::RenderOnTheWay()
     return IsReady(RenderingIndex) || Ahead.Poll();
 }
 
+bool TPictureQueue::KeepOnTheWay()
+{
+    if (!RenderOnTheWay())
+        return false;
+    // A held key: the picture rendering now is shown when done, so held keys see a picture
+    // about once per render instead of each key abandoning the render under way.
+    if (LastKeyHeld || IsReady(RenderingIndex))
+        return true;
+    // Keys pressed one by one: any of them may be the last, and the picture it steps to must
+    // not wait for another. A render on the way that ends about now holds it back by a tenth
+    // of a render at most; one already late by more (a larger file) may take much longer.
+    const qint64 now = Now();
+    if (RenderMs > 0 && std::abs(RenderStartedAt + RenderMs - now) <= RenderMs / 10)
+        return true;
+    // Keys that go on and on still see a picture now and then.
+    return now - WaitSince >= FlickWaitMs;
+}
+
 void TPictureQueue::StartAwaited()
 {
     StartPosted = false;
     if (!AwaitingPicture)
         return;
     // A later key of the burst may have come back to a render that is under way.
-    if (!RenderOnTheWay())
+    if (!KeepOnTheWay())
         StartRender(TargetIndex);
-    AwaitPoll->start();
+    StartPolling();
 }
 
 qint64 TPictureQueue::KeyPauseMs() const
@@ -184,10 +302,10 @@ void TPictureQueue::PollAwaited()
     const bool busy = Ahead.Poll();
     if (!AwaitingPicture) {
         if (!busy)
-            AwaitPoll->stop();
+            StopPolling();
         return;
     }
-    const qint64 now = Clock.elapsed();
+    const qint64 now = Now();
     if (RenderingIndex >= 0 && IsReady(RenderingIndex)) {
         RenderMs = std::max<qint64>(now - RenderStartedAt, 1);
         if (RenderingIndex == TargetIndex)
@@ -224,7 +342,7 @@ void TPictureQueue::KeysPaused()
     // while the stepped-to one still ends within one and a half renders of the last key;
     // otherwise it is dropped for the stepped-to one, at most once per picture shown, so that
     // keys that only seem to have stopped cannot starve the screen.
-    const qint64 onTheWayEnds = std::max(Clock.elapsed(), RenderStartedAt + RenderMs);
+    const qint64 onTheWayEnds = std::max(Now(), RenderStartedAt + RenderMs);
     if (RenderMs > 0 && onTheWayEnds + RenderMs <= LastStepAt + 3 * RenderMs / 2)
         return;
     if (DroppedSinceShown)
@@ -256,6 +374,7 @@ void TPictureQueue::ShowOnTheWay()
     if (std::optional<ScreenRender> render = HandOver(index)) {
         ShownIndex = index;
         DroppedSinceShown = false;
+        WaitSince = Now();
         emit PictureReady(index, *render);
     }
     StartRender(TargetIndex);

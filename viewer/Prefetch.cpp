@@ -77,9 +77,15 @@ void Prefetcher::Abandon()
     DropRunning();
 }
 
-Prefetcher::FileStamp Prefetcher::StampOf(const QString& path)
+QString Prefetcher::DefaultRender(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, const QImage& logo,
+                                  QImage& buffer, const decoder::CancelFlag* cancel)
 {
-    return base::StatOnDisk(path);
+    return decoder::RenderScreenPicture(path, mode, zoomToScreen, logo, buffer, cancel);
+}
+
+bool Prefetcher::DefaultRun(std::function<void()> work)
+{
+    return base::RunDetached(std::move(work));
 }
 
 void Prefetcher::DropRunning()
@@ -111,19 +117,20 @@ void Prefetcher::Start(const QString& path, decoder::DecodeMode mode, bool zoomT
     Running = std::make_shared<Job>();
     // Without a thread the render never ends, as one stuck on a dead share: the queue gives up on it.
     auto count = std::make_shared<RenderThreadCount>();
-    (void)base::RunDetached([request, image = logo, job = Running, now = Now, count = std::move(count)]() mutable {
+    (void)Use.Run([request, image = logo, job = Running, now = Use.Now, render = Use.Render, look = Use.Look,
+                   count = std::move(count)]() mutable {
         Result result;
         if (!*job->Flag) {
             // Taken before decoding and again after it: a file that changes meanwhile does not
             // pass for the rendered one.
-            result.Stamp = StampOf(request.Path);
+            result.Stamp = look(request.Path);
             result.Render.Buffer = decoder::NewScreenBuffer(request.Screen);
             if (!result.Render.Buffer.isNull()) {
-                result.Render.SizeText = decoder::RenderScreenPicture(request.Path, request.Mode, request.ZoomToScreen,
-                                                                      image, result.Render.Buffer, job->Flag.get());
+                result.Render.SizeText = render(request.Path, request.Mode, request.ZoomToScreen, image,
+                                                result.Render.Buffer, job->Flag.get());
             }
             // Half drawn, or the logo in place of the picture: never handed over.
-            if (*job->Flag || !(result.Stamp == StampOf(request.Path)))
+            if (*job->Flag || !(result.Stamp == look(request.Path)))
                 result.Render = {};
         }
         image = QImage();
@@ -173,17 +180,17 @@ void Prefetcher::Recheck(const QString& path, decoder::DecodeMode mode, bool zoo
             return;
         // The render looked at its file when it ended: just now, that look is as good as a new one.
         if (Running->FileCheck == Job::Check::Unchanged
-            && Now() - Running->FinishedAt < std::chrono::milliseconds(FreshMs))
+            && Use.Now() - Running->FinishedAt < std::chrono::milliseconds(FreshMs))
             return;
         Running->FileCheck = Job::Check::Looking;
     }
-    const bool started = base::RunDetached([path, job = Running, count = std::make_shared<RenderThreadCount>()] {
+    const bool started = Use.Run([path, job = Running, look = Use.Look, count = std::make_shared<RenderThreadCount>()] {
         FileStamp stamp;
         {
             const std::lock_guard lock(job->Guard);
             stamp = job->Outcome.Stamp;
         }
-        const bool same = stamp == StampOf(path);
+        const bool same = stamp == look(path);
         const std::lock_guard lock(job->Guard);
         job->FileCheck = same ? Job::Check::Unchanged : Job::Check::Changed;
         job->Done.notify_all();
@@ -248,7 +255,7 @@ std::optional<ScreenRender> Prefetcher::Take(const QString& path, decoder::Decod
         result = std::move(Running->Outcome);
     }
     Running.reset();
-    if (result.Render.Buffer.isNull() || !(result.Stamp == StampOf(path)))
+    if (result.Render.Buffer.isNull() || !(result.Stamp == Use.Look(path)))
         return std::nullopt;
     return std::move(result.Render);
 }

@@ -39,8 +39,27 @@ public:
     // When a render ended and how long ago that is; tests give their own clock. Called on the
     // render threads as well.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Draws the picture of `path` into the screen-sized `buffer` and says its size text (empty
+    // for the logo), as decoder::RenderScreenPicture does; on a worker.
+    using Renderer = std::function<QString(const QString& path, decoder::DecodeMode mode, bool zoomToScreen,
+                                           const QImage& logo, QImage& buffer, const decoder::CancelFlag* cancel)>;
+    // Which file a path leads to and how it is: compared before and after a render, and again
+    // by Recheck; on a worker.
+    using FileLook = std::function<base::DiskStat(const QString& path)>;
+    // Runs a render or a look on a worker nobody waits for; false when none could be started.
+    using Worker = std::function<bool(std::function<void()> work)>;
 
-    explicit Prefetcher(Clock clock = std::chrono::steady_clock::now) : Now(std::move(clock)) {}
+    // What the renders run on. A test gives its own clock, renders, files and workers, and so
+    // decides what ends when.
+    struct Parts {
+        Clock Now = std::chrono::steady_clock::now;
+        Renderer Render = DefaultRender;
+        FileLook Look = base::StatOnDisk;
+        Worker Run = DefaultRun;
+    };
+
+    explicit Prefetcher(Clock clock = std::chrono::steady_clock::now) { Use.Now = std::move(clock); }
+    explicit Prefetcher(Parts parts) : Use(std::move(parts)) {}
     ~Prefetcher();  // abandons every render still running, without waiting for it
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
@@ -117,11 +136,13 @@ private:
     // begins and by the decode itself.
     using AbandonFlag = std::shared_ptr<decoder::CancelFlag>;
 
-    static FileStamp StampOf(const QString& path);
+    static QString DefaultRender(const QString& path, decoder::DecodeMode mode, bool zoomToScreen, const QImage& logo,
+                                 QImage& buffer, const decoder::CancelFlag* cancel);
+    static bool DefaultRun(std::function<void()> work);
     void DropRunning();
     [[nodiscard]] bool Finished() const;
 
-    Clock Now;
+    Parts Use;
     Request Pending;
     std::shared_ptr<Job> Running;
     int StartedCount = 0;

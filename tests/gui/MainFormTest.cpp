@@ -484,12 +484,17 @@ private slots:
         QElapsedTimer held;
         QTimer repeat;
         repeat.setInterval(10);
+        // Pressed once, then auto-repeated until let go, as the window system delivers a held key.
+        bool pressed = false;
         connect(&repeat, &QTimer::timeout, form.get(), [&] {
             pictures.insert(form->BackBuffer.cacheKey());
-            if (held.elapsed() > 800 || form->List.CurrentIndex() == Count - 1)
+            if (held.elapsed() > 800 || form->List.CurrentIndex() == Count - 1) {
                 repeat.stop();
-            else
-                QTest::keyClick(form.get(), Qt::Key_PageDown);
+                QTest::simulateEvent(form.get(), false, Qt::Key_PageDown, Qt::NoModifier, QString(), true);
+            } else {
+                QTest::simulateEvent(form.get(), true, Qt::Key_PageDown, Qt::NoModifier, QString(), pressed);
+                pressed = true;
+            }
         });
         held.start();
         repeat.start();

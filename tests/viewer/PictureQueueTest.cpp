@@ -2,6 +2,7 @@
 #include "support/QStringPrint.h"
 
 #include <QCoreApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -480,6 +481,12 @@ TEST(PictureQueue, TheKeyEventsOfTheWindowSayWhetherAKeyIsHeld)
         {"no event, slow", "----", {200, 200, 200, 200}, false},
     };
     // clang-format on
+    // The events' own keyboard: Qt's default one would outlive the application object of this
+    // program, which has no GUI, and crash its teardown.
+    const QInputDevice keyboard(u"keyboard"_qs, 1, QInputDevice::DeviceType::Keyboard);
+    const auto key = [&keyboard](QEvent::Type type, int code, const QString& text, bool autoRepeat) {
+        return QKeyEvent(type, code, Qt::NoModifier, 0, 0, 0, text, autoRepeat, 1, &keyboard);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Walk walk;
@@ -491,7 +498,7 @@ TEST(PictureQueue, TheKeyEventsOfTheWindowSayWhetherAKeyIsHeld)
             walk.At(t);
             const char event = c.events[k - 1];
             if (event != '-') {
-                QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_PageDown, Qt::NoModifier, QString(), event == 'R');
+                QKeyEvent press = key(QEvent::ShortcutOverride, Qt::Key_PageDown, QString(), event == 'R');
                 QCoreApplication::sendEvent(&walk.Keys, &press);
             }
             walk.Queue->Step(k);
@@ -506,9 +513,9 @@ TEST(PictureQueue, TheKeyEventsOfTheWindowSayWhetherAKeyIsHeld)
     for (int k = 1; k <= 4; ++k) {
         walk.At(k * RepeatMs);
         if (k == 4) {
-            QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_A, Qt::NoModifier, u"a"_qs);
+            QKeyEvent press = key(QEvent::ShortcutOverride, Qt::Key_A, u"a"_qs, false);
             QCoreApplication::sendEvent(&walk.Keys, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, u"a"_qs);
+            QKeyEvent release = key(QEvent::KeyRelease, Qt::Key_A, u"a"_qs, false);
             QCoreApplication::sendEvent(&walk.Keys, &release);
         }
         walk.Queue->Step(k);

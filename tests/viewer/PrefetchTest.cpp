@@ -5,13 +5,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,8 +131,7 @@ TEST(Prefetcher, AFileOfTheSameSizeAndTimeInItsPlaceIsRenderedAnew)
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
         viewer::Prefetcher ahead;
         ahead.Start(path, decoder::DecodeMode::Fast, true, Logo(), {100, 100});
-        while (ahead.Poll())
-            QThread::msleep(1);
+        ASSERT_TRUE(ahead.AwaitReady(path, decoder::DecodeMode::Fast, true, {100, 100}, 10000));
         const QString written = c.inPlace ? path : dir.filePath("b.jpg");
         ASSERT_TRUE(testsupport::WriteFile(written, other));
         // The modification time set back to what it was, as copying tools and cameras do.
@@ -234,10 +233,7 @@ TEST(Prefetcher, ANewRequestAbandonsTheRunningOneAndNeverWaitsForIt)
     EXPECT_EQ(ahead.RendersStarted(), 4);
     ahead.Start(paths[3], decoder::DecodeMode::Fast, true, Logo(), {200, 150});
     EXPECT_EQ(ahead.RendersStarted(), 4);
-    for (int i = 0; i < 2000 && !ahead.Ready(paths[3], decoder::DecodeMode::Fast, true, {200, 150}); ++i) {
-        ahead.Poll();
-        QThread::msleep(1);
-    }
+    ASSERT_TRUE(ahead.AwaitReady(paths[3], decoder::DecodeMode::Fast, true, {200, 150}, 10000));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(ahead.Take(paths[i], decoder::DecodeMode::Fast, true, {200, 150}));
     const std::optional<viewer::ScreenRender> ready = ahead.Take(paths[3], decoder::DecodeMode::Fast, true, {200, 150});
@@ -253,14 +249,31 @@ TEST(Prefetcher, AskingAgainAfterAnAbandonGetsAWholeNewRender)
     const QString b = dir.filePath("b.jpg");
     ASSERT_TRUE(testsupport::WriteFile(a, testsupport::MakeJpeg(testsupport::GradientImage(1600, 1200))));
     ASSERT_TRUE(testsupport::WriteFile(b, testsupport::MakeSolidJpeg(64, 48, Qt::red)));
-    viewer::Prefetcher ahead;
+    // A render of a.jpg holds until it is told to stop, when it leaves what a cut-off decode
+    // leaves (part of the picture), or until the test lets it finish.
+    std::atomic<bool> finish{false};
+    viewer::Prefetcher::Parts parts;
+    parts.Render = [&](const QString& path, DecodeMode mode, bool zoom, const QImage& logo, QImage& buffer,
+                       const decoder::CancelFlag* cancel) {
+        if (path == a) {
+            while (!finish.load() && !cancel->load())
+                std::this_thread::yield();
+            if (cancel->load()) {
+                buffer.fill(Qt::green);
+                return u" (cut)"_qs;
+            }
+        }
+        return decoder::RenderScreenPicture(path, mode, zoom, logo, buffer, cancel);
+    };
+    viewer::Prefetcher ahead(parts);
     // Back and forth, as keys do: the first render of a.jpg is abandoned half way, and what is
     // handed over is the whole picture of the second one, never the cut-off first.
     for (int round = 0; round < 5; ++round) {
+        finish = false;
         ahead.Start(a, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
-        QThread::msleep(round);
         ahead.Start(b, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
         ahead.Start(a, decoder::DecodeMode::Quality, true, Logo(), {320, 240});
+        finish = true;
         const std::optional<viewer::ScreenRender> ready = ahead.Take(a, decoder::DecodeMode::Quality, true, {320, 240});
         ASSERT_TRUE(ready);
         QString sizeText;

@@ -21,14 +21,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
 namespace base {
 
 namespace {
-
-constexpr qint64 CopyChunk = qint64(1) << 20;
 
 // ".orvalune-" + 8 hex digits + ".part": 23 bytes whatever the target's name, so even a name
 // of 255 bytes gets its temporary file, and no ".jpg" ending, so it is never listed.
@@ -52,14 +51,15 @@ bool SyncFileData(QFileDevice& file)
 #endif
 }
 
-bool CopyAll(QIODevice& source, QFile& target, const std::function<bool()>& cancelled)
+bool CopyAll(QIODevice& source, QFile& target, const std::function<bool()>& cancelled, qint64 chunk)
 {
-    std::vector<char> buffer(static_cast<size_t>(CopyChunk));
+    chunk = chunk > 0 ? chunk : DefaultCopyChunk;
+    std::vector<char> buffer(static_cast<size_t>(chunk));
     qint64 total = 0;
     for (;;) {
         if (cancelled && cancelled())
             return false;
-        const qint64 got = source.read(buffer.data(), CopyChunk);
+        const qint64 got = source.read(buffer.data(), chunk);
         if (got < 0)
             return false;
         if (got == 0)
@@ -339,31 +339,95 @@ TakeOver LookOf(const DiskStat& stat)
     return {stat.Mode, stat.AccessedNs, stat.ModifiedNs};
 }
 
+NewFile::NewFile(const DiskFolder& folder, const DiskSteps& steps) : Folder(folder), Steps(steps) {}
+
+NewFile::~NewFile()
+{
+    if (Reached != Stage::Ended)
+        Drop();
+}
+
+void NewFile::Drop()
+{
+    if (Part.isOpen())
+        DropTemp(Part, Folder, Temp);
+    Reached = Stage::Ended;
+}
+
+bool NewFile::Write(QIODevice& source)
+{
+    if (Reached != Stage::Start || !Folder.IsOpen() || !CreateTemp(Folder, Steps, Part, Temp)) {
+        Drop();
+        return false;
+    }
+    // A short write (disk full, file-size limit) shows in write()'s count or in flush().
+    if (!CopyAll(source, Part, Steps.Cancelled, Steps.CopyChunk)) {
+        Drop();
+        return false;
+    }
+    Reached = Stage::Written;
+    return true;
+}
+
+bool NewFile::Sync(const TakeOver& look)
+{
+    if (Reached != Stage::Written) {
+        Drop();
+        return false;
+    }
+    ApplyLook(Part, look);
+    if (!Steps.SyncData(Part) || Part.error() != QFileDevice::NoError) {
+        Drop();
+        return false;
+    }
+    Reached = Stage::Synced;
+    return true;
+}
+
+RenameResult NewFile::Name(const QString& name, const NameRule& rule)
+{
+    if (Reached != Stage::Synced || !NameTemp(Part, Folder, Temp)) {
+        Drop();
+        return RenameResult::Failed;
+    }
+    const RenameResult named = GiveName(Steps, Folder, Temp, Folder, name, rule);
+    if (named != RenameResult::Done) {
+        Drop();
+        return named == RenameResult::NameTaken ? named : RenameResult::Failed;
+    }
+    Part.close();
+    Reached = Stage::Ended;
+    return Steps.SyncFolder(Folder) ? RenameResult::Done : RenameResult::Failed;
+}
+
 RenameResult WriteIntoFolder(QIODevice& source, const DiskFolder& folder, const QString& name, const NameRule& rule,
                              const TakeOver& look, const DiskSteps& steps)
 {
-    if (!folder.IsOpen())
+    NewFile file(folder, steps);
+    if (!file.Write(source) || !file.Sync(look))
         return RenameResult::Failed;
-    QFile part;
-    QString temp;
-    if (!CreateTemp(folder, steps, part, temp))
-        return RenameResult::Failed;
-    // A short write (disk full, file-size limit) shows in write()'s count or in flush().
-    bool written = CopyAll(source, part, steps.Cancelled);
-    if (written)
-        ApplyLook(part, look);
-    written = written && steps.SyncData(part) && part.error() == QFileDevice::NoError;
-    if (!written || !NameTemp(part, folder, temp)) {
-        DropTemp(part, folder, temp);
-        return RenameResult::Failed;
-    }
-    const RenameResult named = GiveName(steps, folder, temp, folder, name, rule);
-    if (named != RenameResult::Done) {
-        DropTemp(part, folder, temp);
-        return named == RenameResult::NameTaken ? named : RenameResult::Failed;
-    }
-    part.close();
-    return steps.SyncFolder(folder) ? RenameResult::Done : RenameResult::Failed;
+    return file.Name(name, rule);
+}
+
+std::optional<std::uint64_t> DeviceOfFolder(const DiskFolder& folder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return std::nullopt;
+#else
+    if (folder.Handle() < 0)
+        return std::nullopt;
+#ifdef AT_STATX_DONT_SYNC
+    // The device is the mount's own; the attributes a share would be asked for are not wanted.
+    struct statx cached {};
+    if (::statx(folder.Handle(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &cached) == 0)
+        return std::uint64_t(makedev(cached.stx_dev_major, cached.stx_dev_minor));
+#endif
+    struct stat looked {};
+    if (::fstat(folder.Handle(), &looked) != 0)
+        return std::nullopt;
+    return std::uint64_t(looked.st_dev);
+#endif
 }
 
 bool WriteDurably(QIODevice& source, const QString& to, const DiskSteps& steps, const QString& modeOf)

@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 namespace fileops {
 
 bool FileExists(const QString& path)
@@ -47,19 +51,13 @@ private:
     const ByteCounter& OnBytes;
 };
 
-base::RenameResult CopyOpenFile(QFile& source, const base::DiskStat& was, const base::DiskFolder& folder,
-                                const QString& name, const base::NameRule& rule, const base::DiskSteps& steps,
-                                const ByteCounter& onBytes)
+// Writes the open `source` into `file`, every piece told to `onBytes` when given.
+bool WriteOpenFile(QFile& source, base::NewFile& file, const ByteCounter& onBytes)
 {
-    // The times and permissions as they were before the copy read anything: reading may
-    // move the source's access time.
-    const base::TakeOver look = base::LookOf(was);
     if (!onBytes)
-        return base::WriteIntoFolder(source, folder, name, rule, look, steps);
+        return file.Write(source);
     CountedSource counted(source, onBytes);
-    if (!counted.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return base::RenameResult::Failed;
-    return base::WriteIntoFolder(counted, folder, name, rule, look, steps);
+    return counted.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && file.Write(counted);
 }
 
 [[nodiscard]] QString NameOfPath(const QString& path)
@@ -74,31 +72,106 @@ base::RenameResult CopyOpenFile(QFile& source, const base::DiskStat& was, const 
            && base::IdentityOf(first) == base::IdentityOf(base::StatInFolder(b, QStringLiteral(".")));
 }
 
-}  // namespace
-
-base::RenameResult CopyIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
-                                  const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
+StagedRename Ended(base::RenameResult result)
 {
-    QFile source;
-    if (!base::OpenRegularFile(from, source))
-        return base::RenameResult::Failed;
-    return CopyOpenFile(source, base::StatOfOpenFile(source), folder, name, rule, steps, onBytes);
+    return {{}, [result] { return result; }};
 }
 
-base::RenameResult MoveIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
-                                  const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
+base::RenameResult RunStaged(const StagedRename& staged)
 {
-    using base::RenameResult;
-    const base::DiskFolder sourceFolder(base::FolderOfPath(from));
-    const QString sourceName = NameOfPath(from);
-    if (base::StatInFolder(sourceFolder, sourceName).Kind != base::DiskKind::File)
+    if (staged.Sync)
+        staged.Sync();
+    return staged.Name();
+}
+
+// A copy on its way: the source held open, its content in a new file of the target folder.
+struct CopyUnderWay {
+    CopyUnderWay(const base::DiskFolder& folder, const base::DiskSteps& steps) : File(folder, steps) {}
+    QFile Source;
+    base::NewFile File;
+};
+
+// A move on its way. Where renaming cannot work, the source is held open while it is copied,
+// and `Was` tells what it was before the copy read anything.
+struct MoveUnderWay {
+    MoveUnderWay(const QString& from, const base::DiskFolder& folder, const base::DiskSteps& steps)
+        : SourceFolder(base::FolderOfPath(from)), SourceName(NameOfPath(from)), Target(folder), Steps(steps),
+          File(folder, steps)
+    {
+    }
+    base::DiskFolder SourceFolder;
+    QString SourceName;
+    const base::DiskFolder& Target;
+    base::DiskSteps Steps;
+    QFile Source;
+    base::DiskStat Was;
+    bool Replacing = false;
+    base::NewFile File;
+};
+
+// The source opened and copied into the new file, where renaming cannot work. The source goes
+// only once the copy and its name are on the disk, so a power loss at any moment leaves at
+// least one complete file.
+bool WriteCopyOfSource(MoveUnderWay& move, const QString& name, const base::NameRule& rule, const ByteCounter& onBytes)
+{
+    if (!base::OpenRegularFileIn(move.SourceFolder, move.SourceName, move.Source))
+        return false;
+    move.Was = base::StatOfOpenFile(move.Source);
+    move.Replacing = rule.What == base::NameRule::Replace::Only
+                     || (rule.What == base::NameRule::Replace::Any
+                         && base::StatInFolder(move.Target, name, false).Kind != base::DiskKind::None);
+    return WriteOpenFile(move.Source, move.File, onBytes);
+}
+
+bool SyncCopyOfSource(MoveUnderWay& move)
+{
+    // The times and permissions as they were before the copy read anything: reading may
+    // move the source's access time.
+    return move.File.Sync(base::LookOf(move.Was));
+}
+
+// The synced copy named (and its folder synced), then the source deleted while it is still
+// the file that was copied.
+base::RenameResult NameCopyAndDeleteSource(MoveUnderWay& move, const QString& name, const base::NameRule& rule)
+{
+    const base::RenameResult copied = move.File.Name(name, rule);
+    if (copied != base::RenameResult::Done)
+        return copied;
+    const base::DiskStat copy = base::StatInFolder(move.Target, name, false);
+    // Another program may have written to the source, cut it, deleted it or saved a new
+    // version under its name while it was copied: then the copy is not what stands there (or
+    // is the only one left), and deleting would lose a photo. Both stay.
+    const auto sourceUnchanged = [&] {
+        return base::StillTheSame(move.Was, base::StatOfOpenFile(move.Source))
+               && base::StillTheSame(move.Was, base::StatInFolder(move.SourceFolder, move.SourceName));
+    };
+    if (!sourceUnchanged())
         return base::RenameResult::Failed;
-    switch (base::GiveName(steps, sourceFolder, sourceName, folder, name, rule)) {
+    if (move.Steps.Remove(move.SourceFolder, move.SourceName) == 0) {
+        (void)move.Steps.SyncFolder(move.SourceFolder);
+        return base::RenameResult::Done;
+    }
+    // The source cannot go (a write-protected folder): a copy under a name that was free goes
+    // again, so the failed move leaves no second file, but only while the source is still
+    // there as it was and the name still holds this copy. One that replaced a file stays,
+    // since the replaced content is gone anyway.
+    if (!move.Replacing && sourceUnchanged() && copy.Kind == base::DiskKind::File
+        && base::StillTheSame(copy, base::StatInFolder(move.Target, name, false)))
+        (void)move.Steps.Remove(move.Target, name);
+    return base::RenameResult::Failed;
+}
+
+// The move within one file system: a rename. Only where renaming cannot work after all is the
+// file copied, all at once.
+base::RenameResult RenameOrCopy(MoveUnderWay& move, const QString& name, const base::NameRule& rule,
+                                const ByteCounter& onBytes)
+{
+    switch (base::GiveName(move.Steps, move.SourceFolder, move.SourceName, move.Target, name, rule)) {
     case base::RenameResult::Done:
         // The file is in its new place either way; the syncs only make the new names last.
-        (void)steps.SyncFolder(folder);
-        if (!IsSameFolder(sourceFolder, folder))
-            (void)steps.SyncFolder(sourceFolder);
+        (void)move.Steps.SyncFolder(move.Target);
+        if (!IsSameFolder(move.SourceFolder, move.Target))
+            (void)move.Steps.SyncFolder(move.SourceFolder);
         return base::RenameResult::Done;
     case base::RenameResult::NameTaken:
         return base::RenameResult::NameTaken;
@@ -110,40 +183,58 @@ base::RenameResult MoveIntoFolder(const QString& from, const base::DiskFolder& f
     case base::RenameResult::OtherFileSystem:
         break;
     }
-    // The source goes only once the copy and its name are on the disk, so a power loss at any
-    // moment leaves at least one complete file.
-    QFile source;
-    if (!base::OpenRegularFileIn(sourceFolder, sourceName, source))
+    if (!WriteCopyOfSource(move, name, rule, onBytes) || !SyncCopyOfSource(move))
         return base::RenameResult::Failed;
-    const base::DiskStat was = base::StatOfOpenFile(source);
-    const bool replacing = rule.What == base::NameRule::Replace::Only
-                           || (rule.What == base::NameRule::Replace::Any
-                               && base::StatInFolder(folder, name, false).Kind != base::DiskKind::None);
-    const base::RenameResult copied = CopyOpenFile(source, was, folder, name, rule, steps, onBytes);
-    if (copied != base::RenameResult::Done)
-        return copied;
-    const base::DiskStat copy = base::StatInFolder(folder, name, false);
-    // Another program may have written to the source, cut it, deleted it or saved a new
-    // version under its name while it was copied: then the copy is not what stands there (or
-    // is the only one left), and deleting would lose a photo. Both stay.
-    const auto sourceUnchanged = [&] {
-        return base::StillTheSame(was, base::StatOfOpenFile(source))
-               && base::StillTheSame(was, base::StatInFolder(sourceFolder, sourceName));
-    };
-    if (!sourceUnchanged())
-        return base::RenameResult::Failed;
-    if (steps.Remove(sourceFolder, sourceName) == 0) {
-        (void)steps.SyncFolder(sourceFolder);
-        return base::RenameResult::Done;
+    return NameCopyAndDeleteSource(move, name, rule);
+}
+
+}  // namespace
+
+StagedRename BeginCopyIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                 const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
+{
+    const auto copy = std::make_shared<CopyUnderWay>(folder, steps);
+    if (!base::OpenRegularFile(from, copy->Source))
+        return Ended(base::RenameResult::Failed);
+    // The times and permissions as they were before the copy read anything: reading may
+    // move the source's access time.
+    const base::TakeOver look = base::LookOf(base::StatOfOpenFile(copy->Source));
+    const bool written = WriteOpenFile(copy->Source, copy->File, onBytes);
+    copy->Source.close();
+    if (!written)
+        return Ended(base::RenameResult::Failed);
+    return {[copy, look] { (void)copy->File.Sync(look); }, [copy, name, rule] { return copy->File.Name(name, rule); }};
+}
+
+StagedRename BeginMoveIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                 const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
+{
+    const auto move = std::make_shared<MoveUnderWay>(from, folder, steps);
+    if (base::StatInFolder(move->SourceFolder, move->SourceName).Kind != base::DiskKind::File)
+        return Ended(base::RenameResult::Failed);
+    const std::optional<std::uint64_t> here = base::DeviceOfFolder(move->SourceFolder);
+    const std::optional<std::uint64_t> there = base::DeviceOfFolder(folder);
+    if (!here || !there || *here == *there) {
+        // A rename gives the name, so it waits for the Name step.
+        return {{}, [move, name, rule, onBytes] { return RenameOrCopy(*move, name, rule, onBytes); }};
     }
-    // The source cannot go (a write-protected folder): a copy under a name that was free goes
-    // again, so the failed move leaves no second file, but only while the source is still
-    // there as it was and the name still holds this copy. One that replaced a file stays,
-    // since the replaced content is gone anyway.
-    if (!replacing && sourceUnchanged() && copy.Kind == base::DiskKind::File
-        && base::StillTheSame(copy, base::StatInFolder(folder, name, false)))
-        (void)steps.Remove(folder, name);
-    return base::RenameResult::Failed;
+    // Another file system, where no rename can work: copied, then the source deleted.
+    if (!WriteCopyOfSource(*move, name, rule, onBytes))
+        return Ended(base::RenameResult::Failed);
+    return {[move] { (void)SyncCopyOfSource(*move); },
+            [move, name, rule] { return NameCopyAndDeleteSource(*move, name, rule); }};
+}
+
+base::RenameResult CopyIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                  const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
+{
+    return RunStaged(BeginCopyIntoFolder(from, folder, name, rule, steps, onBytes));
+}
+
+base::RenameResult MoveIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                  const base::NameRule& rule, const base::DiskSteps& steps, const ByteCounter& onBytes)
+{
+    return RunStaged(BeginMoveIntoFolder(from, folder, name, rule, steps, onBytes));
 }
 
 bool CopyOneFile(const QString& from, const QString& to, const base::DiskSteps& steps, const ByteCounter& onBytes)

@@ -49,6 +49,26 @@ using ByteCounter = std::function<bool(qint64 bytes)>;
                                                 const base::DiskSteps& steps = base::RealDiskSteps(),
                                                 const ByteCounter& onBytes = {});
 
+// CopyIntoFolder and MoveIntoFolder taken apart, for a job that overlaps its files (see
+// TransferHooks::BeginCopy): Begin... reads the source and writes the new file, Sync puts it on
+// the disk, Name gives it its name and, for a move, then deletes the source, each step as the
+// whole call does it. Sync and Name run once each, in this order, one thread at a time. A
+// move within one file system only renames, in its Name step, so that it too takes its name in
+// the order of the files. Destroyed before its Name ran, a staged copy or move leaves no new
+// file and every source as it was. `folder` must outlive it.
+struct StagedRename {
+    std::function<void()> Sync;  // empty when there is nothing to sync
+    std::function<base::RenameResult()> Name;
+};
+[[nodiscard]] StagedRename BeginCopyIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                               const base::NameRule& rule,
+                                               const base::DiskSteps& steps = base::RealDiskSteps(),
+                                               const ByteCounter& onBytes = {});
+[[nodiscard]] StagedRename BeginMoveIntoFolder(const QString& from, const base::DiskFolder& folder, const QString& name,
+                                               const base::NameRule& rule,
+                                               const base::DiskSteps& steps = base::RealDiskSteps(),
+                                               const ByteCounter& onBytes = {});
+
 // CopyIntoFolder and MoveIntoFolder for a path, replacing any file there; true once done.
 [[nodiscard]] bool CopyOneFile(const QString& from, const QString& to,
                                const base::DiskSteps& steps = base::RealDiskSteps(), const ByteCounter& onBytes = {});

@@ -6,6 +6,7 @@
 #include "fileops/FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -38,10 +39,22 @@ bool FileJob::AddBytes(qint64 bytes)
     return !Cancelled();
 }
 
+void FileJob::Written(int index, bool written)
+{
+    const std::lock_guard guard(Lock);
+    if (!written) {
+        WrittenAhead.erase(index);
+        return;
+    }
+    WrittenAhead.insert(index);
+    State.CurrentName.clear();
+}
+
 void FileJob::Record(const FileRecord& record)
 {
     const std::lock_guard guard(Lock);
     Done.push_back(record);
+    WrittenAhead.erase(record.Index);
     ++State.FilesDone;
     State.CurrentName.clear();
 }
@@ -88,7 +101,9 @@ bool FileJob::WaitFinished(std::chrono::milliseconds timeout) const
 JobProgress FileJob::Progress() const
 {
     const std::lock_guard guard(Lock);
-    return State;
+    JobProgress progress = State;
+    progress.FilesDone += int(WrittenAhead.size());
+    return progress;
 }
 
 std::vector<FileRecord> FileJob::Records() const
@@ -100,7 +115,8 @@ std::vector<FileRecord> FileJob::Records() const
 std::optional<FileJob::Question> FileJob::PendingQuestion() const
 {
     const std::lock_guard guard(Lock);
-    return Reply ? std::nullopt : Asked;
+    // A cancelled job asks nothing more, also before its worker has seen the cancel.
+    return Reply || Cancelled() ? std::nullopt : Asked;
 }
 
 void FileJob::Answer(const ConflictReply& reply)
@@ -146,6 +162,11 @@ void RunTransfer(FileJob& job, std::vector<imagelist::ImageEntry> images, const 
     };
     fileSystem.Copy = inFlight(fileSystem.Copy);
     fileSystem.Move = inFlight(fileSystem.Move);
+    if (fileSystem.BeginCopy)
+        fileSystem.BeginCopy = inFlight(fileSystem.BeginCopy);
+    if (fileSystem.BeginMove)
+        fileSystem.BeginMove = inFlight(fileSystem.BeginMove);
+    fileSystem.Written = [&job](int index, bool written) { job.Written(index, written); };
     // The details are read here, on the worker: a share that never answers holds the job,
     // which can be cancelled, and not the window.
     fileSystem.AskOnConflict = [&job, &images, &targetFolder](int index, const QString& name) {
@@ -212,6 +233,18 @@ QString NameIn(const QString& folder, const QString& path)
     return path.startsWith(folder) ? path.mid(folder.size()) : QString();
 }
 
+StagedArrival FailedArrival()
+{
+    return {{}, [] { return Arrival::Failed; }};
+}
+
+Arrival RunStaged(const StagedArrival& staged)
+{
+    if (staged.Sync)
+        staged.Sync();
+    return staged.Name();
+}
+
 }  // namespace
 
 base::RenameResult CopyWithProgress(const QString& from, const base::DiskFolder& folder, const QString& name,
@@ -247,34 +280,48 @@ TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder, co
             return std::nullopt;
         return base::IdentityOf(stat);
     };
-    auto owed = std::make_shared<bool>(false);
+    // Named by the files' own threads, one after the other, synced by the run's at the end.
+    const auto owed = std::make_shared<std::atomic<bool>>(false);
     base::DiskSteps later = steps;
-    later.SyncFolder = [owed](const base::DiskFolder&) { return *owed = true; };
-    // A copy that found its name taken is made again once the user has settled the conflict:
-    // the bytes of the first try do not count, or the bar would be full before the job is.
-    const auto counted = [&job](auto transfer) {
-        const qint64 before = job.Progress().BytesDone;
-        const base::RenameResult result = transfer();
-        if (result == base::RenameResult::NameTaken)
-            (void)job.AddBytes(before - job.Progress().BytesDone);
-        return ArrivalOf(result);
+    later.SyncFolder = [owed](const base::DiskFolder&) {
+        *owed = true;
+        return true;
     };
-    hooks.Copy = [&job, folder, targetFolder, later, counted](const QString& from, const QString& to,
-                                                              const base::NameRule& rule) {
-        const QString name = NameIn(targetFolder, to);
-        if (name.isEmpty())
-            return Arrival::Failed;
-        return counted([&] { return CopyWithProgress(from, *folder, name, rule, job, later); });
+    const auto begin = [&job, folder, targetFolder](bool move, const base::DiskSteps& diskSteps) {
+        return [&job, folder, targetFolder, move, guarded = GuardedSteps(job, diskSteps)](
+                   const QString& from, const QString& to, const base::NameRule& rule) {
+            const QString name = NameIn(targetFolder, to);
+            if (name.isEmpty())
+                return FailedArrival();
+            // The bytes of this file: a copy that found its name taken is made again once the
+            // user has settled the conflict, and the bytes of the first try do not count, or
+            // the bar would be full before the job is.
+            const auto bytes = std::make_shared<qint64>(0);
+            const ByteCounter counted = [&job, bytes](qint64 piece) {
+                *bytes += piece;
+                return job.AddBytes(piece);
+            };
+            const StagedRename staged = move ? BeginMoveIntoFolder(from, *folder, name, rule, guarded, counted)
+                                             : BeginCopyIntoFolder(from, *folder, name, rule, guarded, counted);
+            // The held folder lives as long as the file's steps.
+            return StagedArrival{staged.Sync, [&job, folder, bytes, nameIt = staged.Name] {
+                                     const base::RenameResult result = nameIt();
+                                     if (result == base::RenameResult::NameTaken)
+                                         (void)job.AddBytes(-std::exchange(*bytes, 0));
+                                     return ArrivalOf(result);
+                                 }};
+        };
     };
-    hooks.Move = [&job, folder, targetFolder, steps, counted](const QString& from, const QString& to,
-                                                              const base::NameRule& rule) {
-        const QString name = NameIn(targetFolder, to);
-        if (name.isEmpty())
-            return Arrival::Failed;
-        return counted([&] { return MoveWithProgress(from, *folder, name, rule, job, steps); });
+    hooks.BeginCopy = begin(false, later);
+    hooks.BeginMove = begin(true, steps);
+    hooks.Copy = [beginCopy = hooks.BeginCopy](const QString& from, const QString& to, const base::NameRule& rule) {
+        return RunStaged(beginCopy(from, to, rule));
+    };
+    hooks.Move = [beginMove = hooks.BeginMove](const QString& from, const QString& to, const base::NameRule& rule) {
+        return RunStaged(beginMove(from, to, rule));
     };
     hooks.AfterAll = [owed, folder, sync = steps.SyncFolder] {
-        if (std::exchange(*owed, false))
+        if (owed->exchange(false))
             (void)sync(*folder);
     };
     return hooks;

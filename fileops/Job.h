@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 // File jobs (copy, move, delete, list save and list reading) run on a worker thread of their
@@ -23,7 +24,9 @@
 namespace fileops {
 
 struct JobProgress {
-    int FilesDone = 0;  // files finished, whatever came of them
+    // Files finished, whatever came of them. A file of a copy or move counts from the moment
+    // all its bytes are written, while it is still being synced and named.
+    int FilesDone = 0;
     int FilesTotal = 0;
     QString CurrentName;  // the file in flight (lossless form), empty between files
     qint64 BytesDone = 0;
@@ -47,6 +50,10 @@ public:
     void StartFile(const QString& name);
     // Adds bytes moved of the file in flight; false once the job is cancelled.
     bool AddBytes(qint64 bytes);
+    // The file of the entry `index` has all its bytes written (true): it counts as finished
+    // while it is synced and named, and no file is in flight until the next one starts. Or it
+    // has not after all (false): it is written again, or given up.
+    void Written(int index, bool written);
     void Record(const FileRecord& record);
     [[nodiscard]] bool Cancelled() const { return CancelFlag.load(); }
     // A name conflict put to the window: the marked entry `Index` whose `Name` exists in
@@ -80,6 +87,7 @@ private:
     mutable std::condition_variable Changed;
     JobProgress State;
     std::vector<FileRecord> Done;
+    std::set<int> WrittenAhead;  // written, not yet recorded
     std::optional<Question> Asked;
     std::optional<ConflictReply> Reply;
     bool Finished = false;
@@ -112,6 +120,7 @@ void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
 
 // CopyIntoFolder and MoveIntoFolder with the bytes reported to the job and the copy stopped
 // (and its partial file removed) once the job is cancelled; a move's source then stays.
+// Once the job is cancelled no new name appears.
 [[nodiscard]] base::RenameResult CopyWithProgress(const QString& from, const base::DiskFolder& folder,
                                                   const QString& name, const base::NameRule& rule, FileJob& job,
                                                   const base::DiskSteps& steps = base::RealDiskSteps());
@@ -125,6 +134,11 @@ void RunDelete(FileJob& job, const std::vector<imagelist::ImageEntry>& images,
 // renamed or replaced by a link meanwhile. A copy's folder is synced once when the run ends
 // instead of after each file (a round trip each on a share), before the job reports anything
 // done. A move syncs at once: its source goes only once the new name is on the disk.
+// BeginCopy and BeginMove let the files overlap (TransferMarked): the next file is read and
+// written while the ones before are synced and named. Once the job is cancelled no file takes
+// its name any more: every file without its name by then is given up, the one whose bytes
+// are being read as well as those being synced or waiting for their turn, and a move's source
+// stays. Copy and Move are the same steps one after the other.
 [[nodiscard]] TransferHooks RealJobTransferHooks(FileJob& job, const QString& targetFolder,
                                                  const base::DiskSteps& steps = base::RealDiskSteps());
 

@@ -24,6 +24,16 @@ enum class FileOutcome { Done, Failed, Skipped };
 // user chose to replace).
 enum class Arrival { Done, Failed, NameTaken };
 
+// One file of a copy or move in steps (see TransferHooks::BeginCopy): read and written, with
+// its sync and its naming left.
+struct StagedArrival {
+    // Puts the new file on the disk. Empty: nothing to sync.
+    std::function<void()> Sync;
+    // Gives the file its name (a move: then deletes its source), after Sync. Destroyed before
+    // it ran, the file is given up and leaves nothing behind.
+    std::function<Arrival()> Name;
+};
+
 struct ConflictReply {
     ConflictAnswer Answer = ConflictAnswer::Skip;
     QString Name;            // with UseName: the name to write in the target folder
@@ -44,6 +54,16 @@ struct TransferHooks {
     std::function<ConflictReply(int index, const QString& name)> AskOnConflict;
     // Each puts the file at `to`, taking the place of another file only as `rule` allows.
     std::function<Arrival(const QString&from, const QString&to, const base::NameRule&rule)> Copy, Move;
+    // Optional, used in place of Copy (Move) when set: the same in steps, so that the files of
+    // a run overlap. The call reads the source and writes the new file, on the run's thread and
+    // in list order; the run then syncs the file on a thread of its own while the next files
+    // are read and written, and names it once every file before it has its name (or is
+    // settled otherwise), so that names are given in list order.
+    std::function<StagedArrival(const QString&from, const QString&to, const base::NameRule&rule)> BeginCopy, BeginMove;
+    // Optional, with BeginCopy and BeginMove. Told that the marked entry `index` is read and
+    // written, only its sync and naming left (true), or that it is not after all (false): it is
+    // written again once a name taken meanwhile is settled, or it is given up.
+    std::function<void(int index, bool written)> Written;
     // Optional. Asked before each marked file and after a copy or move that failed: once it
     // is true the run ends, and a file that failed because of it counts nowhere.
     std::function<bool()> Cancelled;
@@ -66,6 +86,12 @@ struct TransferResult {
 // from the start. A target that is the source file itself is skipped. Skipped
 // files count nowhere; Cancel ends the run with the counts so far. After a move that arrived,
 // the entry names the file's new place.
+// With BeginCopy (BeginMove) up to MaxFilesInFlight files are on their way at once, and
+// still: every question is asked, and every file finished (Finished), in list order, a file
+// asked about only once every file before it has arrived or is settled; a file takes its name
+// only once every file before it has its name or is settled. Once the run ends (Cancel, or
+// Cancelled) no file is begun, and every file on its way without its name is given up.
+inline constexpr int MaxFilesInFlight = 8;
 [[nodiscard]] TransferResult TransferMarked(std::vector<imagelist::ImageEntry>& images, const QString& targetFolder,
                                             bool move, const TransferHooks& hooks);
 

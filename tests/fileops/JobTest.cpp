@@ -9,11 +9,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 using fileops::ConflictAnswer;
 using fileops::ConflictReply;
@@ -22,7 +32,16 @@ using imagelist::ImageEntry;
 
 namespace {
 
-constexpr qint64 MiB = qint64(1) << 20;
+// The files of these tests are a few KiB, copied in pieces of one KiB: a job sees as many
+// pieces as with photos of a few MB in pieces of a MiB, without writing megabytes.
+constexpr qint64 KiB = 1024;
+constexpr qint64 FileBytes = 5 * KiB / 2;
+
+base::DiskSteps SmallPieces(base::DiskSteps steps = base::RealDiskSteps())
+{
+    steps.CopyChunk = KiB;
+    return steps;
+}
 
 struct Marked {
     const char* Name;
@@ -46,7 +65,7 @@ Reply Use(const char* name, bool overwrite = false)
 struct Case {
     const char* What;
     bool Move;
-    std::vector<Marked> Images;         // in the source folder, each 2.5 MiB of its own bytes
+    std::vector<Marked> Images;         // in the source folder, each 2.5 KiB of its own bytes
     std::vector<const char*> InTarget;  // names already in the target folder ("old")
     std::vector<Reply> Replies;
     qint64 CancelAtByte;  // Abbrechen once this many bytes went through; -1: never
@@ -58,7 +77,7 @@ struct Case {
 QByteArray Bytes(const QString& name)
 {
     QByteArray bytes = name.toUtf8();
-    bytes.resize(5 * MiB / 2, 'x');
+    bytes.resize(FileBytes, 'x');
     return bytes;
 }
 
@@ -84,9 +103,9 @@ void Follow(FileJob& job, std::deque<Reply> replies, QStringList& asked)
             continue;
         asked << QStringLiteral("%1:%2").arg(question->Index).arg(question->Name);
         // The worker read the details the dialog shows: the old file in the target folder and
-        // the source, each 2.5 MiB.
+        // the source, each 2.5 KiB.
         EXPECT_EQ(question->DestInfo, QStringLiteral("(3 Bytes)"));
-        EXPECT_EQ(question->SourceInfo, QStringLiteral("(2.621.440 Bytes)"));
+        EXPECT_EQ(question->SourceInfo, QStringLiteral("(2.560 Bytes)"));
         ASSERT_FALSE(replies.empty()) << "an unexpected question";
         const Reply reply = replies.front();
         replies.pop_front();
@@ -116,7 +135,7 @@ TEST(FileJobs, TransferAnswersConflictsCancelsAndCountsHonestly)
         {"job cancelled while a question is open", false, {{"a.jpg", true}, {"b.jpg", true}}, {"a.jpg"},
          {CancelJob}, -1, 0, 0, {}, {"a.jpg", "b.jpg"}},
         {"copy cancelled in the second file", false, {{"a.jpg", true}, {"b.jpg", true}, {"c.jpg", true}}, {}, {},
-         5 * MiB / 2 + 1, 1, 0, {{"a.jpg", "a.jpg"}}, {"a.jpg", "b.jpg", "c.jpg"}},
+         FileBytes + 1, 1, 0, {{"a.jpg", "a.jpg"}}, {"a.jpg", "b.jpg", "c.jpg"}},
         {"move cancelled in the first file", true, {{"a.jpg", true}, {"b.jpg", true}}, {}, {}, 1, 0, 0, {},
          {"a.jpg", "b.jpg"}},
         {"a vanished source fails, the others go on", false, {{"gone.jpg", true}, {"b.jpg", true}}, {}, {}, -1,
@@ -141,33 +160,33 @@ TEST(FileJobs, TransferAnswersConflictsCancelsAndCountsHonestly)
             Write(dst + QString::fromUtf8(name), "old");
 
         const auto job = std::make_shared<FileJob>(2, fileops::MarkedBytes(images));
-        fileops::TransferHooks hooks = fileops::RealJobTransferHooks(*job, dst);
+        const base::DiskSteps real = base::RealDiskSteps();
+        base::DiskSteps steps = SmallPieces(real);
         if (c.CancelAtByte >= 0) {
-            // Abbrechen pressed once the copy has reached that byte, as the window would.
-            const auto counted = [job, at = c.CancelAtByte](qint64 bytes) {
-                job->AddBytes(bytes);
-                if (job->Progress().BytesDone >= at)
-                    job->Cancel();
-                return !job->Cancelled();
+            // Abbrechen pressed once the copy has reached that byte, as the window would: seen
+            // between two pieces, and the next piece is refused. The files that are to arrive
+            // have their names by then (the job syncs and names them while it reads on).
+            QStringList before;
+            for (const auto& [name, from] : c.WantNew)
+                before << dst + QString::fromUtf8(name);
+            steps.Cancelled = [job = job.get(), at = c.CancelAtByte, before] {
+                if (job->Progress().BytesDone < at || job->Cancelled())
+                    return false;
+                for (int waited = 0; waited < 10000; ++waited) {
+                    if (std::all_of(before.begin(), before.end(), [](const QString& p) { return QFile::exists(p); }))
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                job->Cancel();
+                return false;
             };
-            hooks.Copy = [counted](const QString& from, const QString& to, const base::NameRule& rule) {
-                const base::DiskFolder folder(base::FolderOfPath(to));
-                return fileops::ArrivalOf(fileops::CopyIntoFolder(from, folder, QFileInfo(to).fileName(), rule,
-                                                                  base::RealDiskSteps(), counted));
-            };
-            // Across file systems a move is such a copy; the rename cannot be seen here.
-            hooks.Move = [counted](const QString& from, const QString& to, const base::NameRule& rule) {
-                const base::DiskSteps real = base::RealDiskSteps();
-                base::DiskSteps steps = real;
-                steps.Rename = [real](const base::DiskFolder& fromFolder, const QString& fromName,
-                                      const base::DiskFolder& toFolder, const QString& toName, bool replace) {
-                    return fromName == toName ? EXDEV : real.Rename(fromFolder, fromName, toFolder, toName, replace);
-                };
-                const base::DiskFolder folder(base::FolderOfPath(to));
-                return fileops::ArrivalOf(
-                    fileops::MoveIntoFolder(from, folder, QFileInfo(to).fileName(), rule, steps, counted));
+            // Across file systems a move is such a copy.
+            steps.Rename = [real](const base::DiskFolder& fromFolder, const QString& fromName,
+                                  const base::DiskFolder& toFolder, const QString& toName, bool replace) {
+                return fromName == toName ? EXDEV : real.Rename(fromFolder, fromName, toFolder, toName, replace);
             };
         }
+        const fileops::TransferHooks hooks = fileops::RealJobTransferHooks(*job, dst, steps);
         fileops::StartDetached(job, [=](FileJob& j) { fileops::RunTransfer(j, images, dst, c.Move, hooks); });
         QStringList asked;
         Follow(*job, {c.Replies.begin(), c.Replies.end()}, asked);
@@ -211,10 +230,10 @@ TEST(FileJobs, ByteProgressReachesTheTotal)
     }
     ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("t")));
     const auto job = std::make_shared<FileJob>(2, fileops::MarkedBytes(images));
-    EXPECT_EQ(job->Progress().BytesTotal, 5 * MiB);
+    EXPECT_EQ(job->Progress().BytesTotal, 2 * FileBytes);
     fileops::RunTransfer(*job, images, src + QStringLiteral("t/"), false,
-                         fileops::RealJobTransferHooks(*job, src + QStringLiteral("t/")));
-    EXPECT_EQ(job->Progress().BytesDone, 5 * MiB);
+                         fileops::RealJobTransferHooks(*job, src + QStringLiteral("t/"), SmallPieces()));
+    EXPECT_EQ(job->Progress().BytesDone, 2 * FileBytes);
     EXPECT_EQ(job->Progress().FilesDone, 2);
 }
 
@@ -230,13 +249,17 @@ TEST(FileJobs, ACopyJobSyncsItsTargetFolderOnceAtTheEnd)
         images.push_back(ImageEntry{src, QString::fromUtf8(name), true});
     }
     ASSERT_TRUE(QDir().mkpath(src + QStringLiteral("t")));
+    // The files are synced on threads of their own.
+    std::mutex lock;
     std::vector<QString> steps;
     base::DiskSteps counted = base::RealDiskSteps();
-    counted.SyncData = [&steps, sync = counted.SyncData](QFileDevice& file) {
+    counted.SyncData = [&, sync = counted.SyncData](QFileDevice& file) {
+        const std::lock_guard guard(lock);
         steps.push_back(QStringLiteral("data"));
         return sync(file);
     };
-    counted.SyncFolder = [&steps, sync = counted.SyncFolder](const base::DiskFolder& folder) {
+    counted.SyncFolder = [&, sync = counted.SyncFolder](const base::DiskFolder& folder) {
+        const std::lock_guard guard(lock);
         steps.push_back(QStringLiteral("folder ") + folder.Path());
         return sync(folder);
     };
@@ -342,8 +365,11 @@ TEST(FileJobs, AJobWritesIntoTheFolderItBeganIn)
             Write(root + u"src/"_qs + QString::fromUtf8(name), name);
             images.push_back(ImageEntry{root + u"src/"_qs, QString::fromUtf8(name), true});
         }
+        // Called on the threads that sync and name the files.
+        std::mutex lock;
         bool swapped = false;
         const auto swap = [&] {
+            const std::lock_guard guard(lock);
             if (std::exchange(swapped, true))
                 return;
             ASSERT_TRUE(QDir(root).rename(u"in"_qs, u"moved"_qs));
@@ -394,7 +420,7 @@ TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
     ASSERT_TRUE(QDir().mkpath(target));
     Write(src + u"a.jpg"_qs, Bytes(u"a.jpg"_qs));
     const base::DiskSteps real = base::RealDiskSteps();
-    base::DiskSteps steps = real;
+    base::DiskSteps steps = SmallPieces(real);
     steps.SyncData = [&](QFileDevice& file) {
         Write(target + u"a.jpg"_qs, "newcomer");
         return real.SyncData(file);
@@ -408,7 +434,7 @@ TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
                 return fromName == toName ? EXDEV : real.Rename(from, fromName, to, toName, replace);
             };
         }
-        FileJob job(1, 5 * MiB / 2);
+        FileJob job(1, FileBytes);
         const fileops::TransferHooks hooks = fileops::RealJobTransferHooks(job, target, steps);
         const base::NameRule free{base::NameRule::Replace::Nothing, {}};
         const auto transfer = move ? hooks.Move : hooks.Copy;
@@ -416,5 +442,297 @@ TEST(FileJobs, ACopyWhoseNameWasTakenGivesItsBytesBack)
         EXPECT_EQ(job.Progress().BytesDone, 0);
         EXPECT_EQ(Read(target + u"a.jpg"_qs), QByteArray("newcomer"));
         EXPECT_EQ(Read(src + u"a.jpg"_qs), Bytes(u"a.jpg"_qs));
+    }
+}
+
+namespace {
+
+// The real disk steps of a job, each logged as it happens, on whichever thread runs it:
+// "sync-data a.jpg" (the file whose content is synced, by the name its content starts with),
+// "rename .orvalune-1a2b3c4d.part > a.jpg", "sync-folder dst", "remove a.jpg". Before, when
+// set, runs before each step with its entry; a step whose entry is in Refuse fails without
+// touching the disk. Temporary files have names here, so that a test can see them.
+struct JobSteps {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    QStringList Log;
+    QStringList Refuse;
+    std::function<void(const QString& entry)> Before;
+    // Runs when the job asks before reading a piece, with the count of such asks (the first
+    // file's are 1 to PiecesPerFile, and so on).
+    std::function<void(int piece)> OnPiece;
+    int Pieces = 0;
+
+    bool Step(const QString& entry)
+    {
+        {
+            const std::lock_guard guard(Lock);
+            Log << entry;
+            Changed.notify_all();
+        }
+        if (Before)
+            Before(entry);
+        const std::lock_guard guard(Lock);
+        return !Refuse.contains(entry);
+    }
+    // Waits (at most 10 s) until the job has asked before more pieces than `than`.
+    bool WaitForPieces(int than)
+    {
+        std::unique_lock guard(Lock);
+        return Changed.wait_for(guard, std::chrono::seconds(10), [&] { return Pieces > than; });
+    }
+    int PiecesNow()
+    {
+        const std::lock_guard guard(Lock);
+        return Pieces;
+    }
+    QStringList Taken()
+    {
+        const std::lock_guard guard(Lock);
+        return Log;
+    }
+
+    base::DiskSteps Steps()
+    {
+        const base::DiskSteps real = SmallPieces();
+        base::DiskSteps steps = real;
+        steps.UnnamedTemp = false;
+        steps.Cancelled = [this] {
+            int piece = 0;
+            {
+                const std::lock_guard guard(Lock);
+                piece = ++Pieces;
+                Changed.notify_all();
+            }
+            if (OnPiece)
+                OnPiece(piece);
+            return false;
+        };
+        steps.SyncData = [this, real](QFileDevice& file) {
+            return Step("sync-data " + ContentName(file)) && real.SyncData(file);
+        };
+        steps.Rename = [this, real](const base::DiskFolder& from, const QString& fromName, const base::DiskFolder& to,
+                                    const QString& toName, bool replace) {
+            return Step("rename " + fromName + " > " + toName) ? real.Rename(from, fromName, to, toName, replace) : EIO;
+        };
+        steps.SyncFolder = [this, real](const base::DiskFolder& folder) {
+            return Step("sync-folder " + QFileInfo(QDir::cleanPath(folder.Path())).fileName())
+                   && real.SyncFolder(folder);
+        };
+        steps.Remove = [this, real](const base::DiskFolder& folder, const QString& name) {
+            return Step("remove " + name) ? real.Remove(folder, name) : EACCES;
+        };
+        return steps;
+    }
+
+    // The name the content of an open temporary file starts with (see Bytes).
+    static QString ContentName(const QFileDevice& file)
+    {
+        const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
+        return QString::fromUtf8(Read(path).left(5));
+    }
+};
+
+// How often a job asks before a piece of one file: before each of its three pieces and before
+// it finds the end.
+constexpr int PiecesPerFile = int((FileBytes + KiB - 1) / KiB) + 1;
+
+// Where the files of a move come from: another file system than the temporary folder's where
+// the system has one (/dev/shm), so that the move copies, as onto a share.
+std::unique_ptr<QTemporaryDir> OtherFileSystem()
+{
+    auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/orvalune-test-XXXXXX"));
+    QTemporaryDir here;
+    if (!dir->isValid() || !here.isValid())
+        return nullptr;
+    const base::DiskFolder there(dir->path());
+    const base::DiskFolder local(here.path());
+    if (base::DeviceOfFolder(there) == base::DeviceOfFolder(local))
+        return nullptr;
+    return dir;
+}
+
+std::vector<ImageEntry> Sources(const QString& folder, std::initializer_list<const char*> names)
+{
+    std::vector<ImageEntry> images;
+    for (const char* name : names) {
+        Write(folder + QString::fromUtf8(name), Bytes(QString::fromUtf8(name)));
+        images.push_back(ImageEntry{folder, QString::fromUtf8(name), true});
+    }
+    return images;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList Outcomes(const std::vector<fileops::FileRecord>& records)
+{
+    QStringList outcomes;
+    for (const fileops::FileRecord& record : records)
+        outcomes << QStringLiteral("%1:%2").arg(record.Index).arg(int(record.Outcome));
+    return outcomes;
+}
+
+}  // namespace
+
+// A job overlaps its files: the next file is read and written while the one before is synced
+// (and named). Each file is still synced before it takes its name, and a move's target folder
+// is synced before its source goes; the results come in list order.
+TEST(FileJobs, OverlappedFilesAreEachSyncedBeforeTheirNames)
+{
+    enum class Kind { Copy, MoveAcross, MoveAcrossByRename };
+    for (const Kind kind : {Kind::Copy, Kind::MoveAcross, Kind::MoveAcrossByRename}) {
+        SCOPED_TRACE(kind == Kind::Copy ? "copy" : kind == Kind::MoveAcross ? "move across" : "move, rename refused");
+        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> other;
+        if (kind == Kind::MoveAcross && !(other = OtherFileSystem())) {
+            std::cout << "no second file system: the move across is not tried\n";
+            continue;
+        }
+        const QString src = (other ? other->path() : dir.path()) + u"/src/"_qs;
+        const QString dst = dir.path() + u"/dst/"_qs;
+        ASSERT_TRUE(QDir().mkpath(src) && QDir().mkpath(dst));
+        const std::vector<ImageEntry> images = Sources(src, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        JobSteps disk;
+        base::DiskSteps steps = disk.Steps();
+        if (kind == Kind::MoveAcrossByRename) {
+            // A file system that cannot rename across folders: the files are copied one by one.
+            steps.Rename = [real = steps.Rename](const base::DiskFolder& from, const QString& fromName,
+                                                 const base::DiskFolder& to, const QString& toName, bool replace) {
+                return fromName == toName ? EXDEV : real(from, fromName, to, toName, replace);
+            };
+        }
+        FileJob job(4, fileops::MarkedBytes(images));
+        // While a.jpg is synced, b.jpg is read: the first sync waits for that, and would wait
+        // in vain if the files came one after the other.
+        bool overlapped = false;
+        disk.Before = [&](const QString& entry) {
+            if (entry == u"sync-data a.jpg" && kind != Kind::MoveAcrossByRename) {
+                overlapped = disk.WaitForPieces(PiecesPerFile);
+                EXPECT_GE(job.Progress().FilesDone, 1);  // a.jpg counts as done while it is synced
+            }
+        };
+        fileops::RunTransfer(job, images, dst, kind != Kind::Copy, fileops::RealJobTransferHooks(job, dst, steps));
+        EXPECT_EQ(overlapped, kind != Kind::MoveAcrossByRename);
+        EXPECT_EQ(Outcomes(job.Records()), QStringList({"0:0", "1:0", "2:0", "3:0"}));
+        EXPECT_EQ(job.Progress().FilesDone, 4);
+        EXPECT_EQ(Entries(dst), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+            EXPECT_EQ(Read(dst + QString::fromUtf8(name)), Bytes(QString::fromUtf8(name))) << name;
+        EXPECT_EQ(Entries(src).size(), kind == Kind::Copy ? 4 : 0);
+
+        const QStringList log = disk.Taken();
+        QStringList named;
+        for (int at = 0; at < log.size(); ++at) {
+            const QString& entry = log[at];
+            if (!entry.startsWith(u"rename .orvalune-"))
+                continue;
+            const QString name = entry.section(u" > "_qs, 1);
+            named << name;
+            // Synced before its name, with nothing else of it in between.
+            EXPECT_LT(log.indexOf("sync-data " + name), at) << name.toStdString();
+            if (kind == Kind::Copy)
+                continue;
+            // The new name on the disk before the source goes.
+            const int folderSynced = log.indexOf(u"sync-folder dst"_qs, at);
+            const int removed = log.indexOf("remove " + name, at);
+            EXPECT_LT(at, folderSynced) << name.toStdString();
+            EXPECT_LT(folderSynced, removed) << name.toStdString();
+        }
+        // The names are given in list order.
+        EXPECT_EQ(named, QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        // A copy's folder is synced once, at the end.
+        if (kind == Kind::Copy) {
+            EXPECT_EQ(log.filter(u"sync-folder"_qs), QStringList{u"sync-folder dst"_qs});
+        }
+    }
+}
+
+// Abbrechen while a.jpg has its name, b.jpg is synced and c.jpg read: no name is given any
+// more. b.jpg and c.jpg are given up, nothing else is begun, a.jpg stays done, and no
+// temporary file stays; a move's sources but a.jpg's stay.
+TEST(FileJobs, AbbrechenInTheOverlapGivesUpEveryFileWithoutItsName)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move across" : "copy");
+        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> other;
+        if (move && !(other = OtherFileSystem())) {
+            std::cout << "no second file system: the move across is not tried\n";
+            continue;
+        }
+        const QString src = (other ? other->path() : dir.path()) + u"/src/"_qs;
+        const QString dst = dir.path() + u"/dst/"_qs;
+        ASSERT_TRUE(QDir().mkpath(src) && QDir().mkpath(dst));
+        const std::vector<ImageEntry> images = Sources(src, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        JobSteps disk;
+        const auto job = std::make_shared<FileJob>(int(images.size()), fileops::MarkedBytes(images));
+        disk.Before = [&](const QString& entry) {
+            if (entry != u"sync-data b.jpg")
+                return;
+            EXPECT_TRUE(disk.WaitForPieces(2 * PiecesPerFile + 1));  // c.jpg is being read
+            for (int waited = 0; waited < 10000 && !QFile::exists(dst + u"a.jpg"_qs); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            job->Cancel();
+        };
+        // c.jpg goes on only once Abbrechen is pressed, in the middle of its bytes.
+        disk.OnPiece = [&](int piece) {
+            for (int waited = 0; piece == 2 * PiecesPerFile + 2 && !job->Cancelled() && waited < 10000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        fileops::RunTransfer(*job, images, dst, move, fileops::RealJobTransferHooks(*job, dst, disk.Steps()));
+        EXPECT_EQ(Outcomes(job->Records()), QStringList({"0:0"}));
+        EXPECT_EQ(job->Progress().FilesDone, 1);
+        EXPECT_EQ(Entries(dst), QStringList({"a.jpg"}));
+        EXPECT_EQ(Read(dst + u"a.jpg"_qs), Bytes(u"a.jpg"_qs));
+        EXPECT_EQ(Entries(src),
+                  move ? QStringList({"b.jpg", "c.jpg", "d.jpg"}) : QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        for (const char* name : {"b.jpg", "c.jpg", "d.jpg"})
+            EXPECT_EQ(Read(src + QString::fromUtf8(name)), Bytes(QString::fromUtf8(name))) << name;
+        const QStringList log = disk.Taken();
+        EXPECT_TRUE(log.filter(u"d.jpg"_qs).isEmpty()) << log.join(u'|').toStdString();
+        EXPECT_TRUE(log.filter(QRegularExpression(u"^rename .* > [bc].jpg$"_qs)).isEmpty())
+            << log.join(u'|').toStdString();
+    }
+}
+
+// A sync or a rename that fails fails its own file: the files before and after it arrive, and
+// every file is recorded in list order.
+TEST(FileJobs, AFailedSyncOrNameFailsOnlyItsFile)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move across" : "copy");
+        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> other;
+        if (move && !(other = OtherFileSystem())) {
+            std::cout << "no second file system: the move across is not tried\n";
+            continue;
+        }
+        const QString src = (other ? other->path() : dir.path()) + u"/src/"_qs;
+        const QString dst = dir.path() + u"/dst/"_qs;
+        ASSERT_TRUE(QDir().mkpath(src) && QDir().mkpath(dst));
+        const std::vector<ImageEntry> images = Sources(src, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        JobSteps disk;
+        disk.Before = [&](const QString& entry) {
+            // The name of c.jpg's temporary file is known only now.
+            if (entry.startsWith(u"rename ") && entry.endsWith(u" > c.jpg")) {
+                const std::lock_guard guard(disk.Lock);
+                disk.Refuse << entry;
+            }
+        };
+        disk.Refuse << u"sync-data b.jpg"_qs;
+        FileJob job(4, fileops::MarkedBytes(images));
+        fileops::RunTransfer(job, images, dst, move, fileops::RealJobTransferHooks(job, dst, disk.Steps()));
+        const int done = int(fileops::FileOutcome::Done);
+        const int failed = int(fileops::FileOutcome::Failed);
+        EXPECT_EQ(Outcomes(job.Records()),
+                  QStringList({QStringLiteral("0:%1").arg(done), QStringLiteral("1:%1").arg(failed),
+                               QStringLiteral("2:%1").arg(failed), QStringLiteral("3:%1").arg(done)}));
+        EXPECT_EQ(Entries(dst), QStringList({"a.jpg", "d.jpg"}));
+        EXPECT_EQ(Entries(src),
+                  move ? QStringList({"b.jpg", "c.jpg"}) : QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        EXPECT_EQ(job.Progress().FilesDone, 4);
     }
 }

@@ -6,9 +6,14 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -306,6 +311,252 @@ TEST(TransferMarked, AFileThatAppearsUnderTheNameIsAskedAboutAndNeverReplacedUna
         const auto there = disk.Files.find(u"a.jpg"_qs);
         EXPECT_EQ(there == disk.Files.end() ? QString() : there->second.Content, c.WantContent);
     }
+}
+
+namespace {
+
+// A target folder whose files arrive in steps (TransferHooks::BeginCopy), synced and named on
+// the run's threads: every step is logged ("begin a.jpg", "sync a.jpg", "name a.jpg", and
+// "drop a.jpg" for a file given up without its name), and so are the questions ("ask 0:a.jpg")
+// and what the run tells (Written: "written 0", "unwritten 0").
+struct StagedDisk {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::set<QString> Names;  // in Dst
+    QStringList Log;
+    bool Cancelled = false;
+    // Runs on the file's thread before its name is given; `first` on its first try.
+    std::function<void(const QString& name, bool first)> BeforeName;
+    // Runs on the run's thread when the file has been read and written.
+    std::function<void(const QString& name)> AfterBegin;
+
+    void Add(const QString& entry)
+    {
+        const std::lock_guard guard(Lock);
+        Log << entry;
+        Changed.notify_all();
+    }
+    bool Logged(const QString& entry)
+    {
+        const std::lock_guard guard(Lock);
+        return Log.contains(entry);
+    }
+    // Waits (at most 10 s) until `entry` is logged.
+    bool WaitFor(const QString& entry)
+    {
+        std::unique_lock guard(Lock);
+        return Changed.wait_for(guard, std::chrono::seconds(10), [&] { return Log.contains(entry); });
+    }
+    QStringList Taken()
+    {
+        const std::lock_guard guard(Lock);
+        return Log;
+    }
+
+    struct Given {
+        StagedDisk* Disk = nullptr;
+        QString Name;
+        bool Named = false;
+        ~Given()
+        {
+            if (!Named)
+                Disk->Add("drop " + Name);
+        }
+    };
+    fileops::StagedArrival Begin(const QString& to, const base::NameRule& rule)
+    {
+        const QString name = to.mid(Dst.size());
+        const bool first = !Logged("begin " + name);
+        Add("begin " + name);
+        if (AfterBegin)
+            AfterBegin(name);
+        const auto given = std::make_shared<Given>();
+        given->Disk = this;
+        given->Name = name;
+        return {[this, name] { Add("sync " + name); },
+                [this, name, rule, given, first] {
+                    if (BeforeName)
+                        BeforeName(name, first);
+                    const std::lock_guard guard(Lock);
+                    if (Cancelled)
+                        return fileops::Arrival::Failed;
+                    if (Names.contains(name) && rule.What == base::NameRule::Replace::Nothing)
+                        return fileops::Arrival::NameTaken;
+                    Names.insert(name);
+                    Log << "name " + name;
+                    given->Named = true;
+                    Changed.notify_all();
+                    return fileops::Arrival::Done;
+                }};
+    }
+
+    fileops::TransferHooks Hooks(std::deque<ConflictReply>& replies)
+    {
+        fileops::TransferHooks hooks;
+        hooks.FileExists = [this](const QString& p) {
+            const std::lock_guard guard(Lock);
+            return Names.contains(p.mid(Dst.size()));
+        };
+        hooks.SameFile = [](const QString&, const QString&) { return false; };
+        hooks.AskOnConflict = [this, &replies](int index, const QString& name) {
+            Add(QStringLiteral("ask %1:%2").arg(index).arg(name));
+            if (replies.empty())
+                return Cancel;
+            const ConflictReply r = replies.front();
+            replies.pop_front();
+            return r;
+        };
+        hooks.Copy = [](const QString&, const QString&, const base::NameRule&) { return fileops::Arrival::Failed; };
+        hooks.Move = hooks.Copy;
+        hooks.BeginCopy = [this](const QString&, const QString& to, const base::NameRule& rule) {
+            return Begin(to, rule);
+        };
+        hooks.Written = [this](int index, bool written) {
+            Add(QStringLiteral("%1 %2").arg(written ? "written" : "unwritten").arg(index));
+        };
+        hooks.Cancelled = [this] {
+            const std::lock_guard guard(Lock);
+            return Cancelled;
+        };
+        hooks.Finished = [this](int index, fileops::FileOutcome outcome, const QString& name) {
+            Add(QStringLiteral("finished %1 %2 %3").arg(index).arg(int(outcome)).arg(name));
+        };
+        return hooks;
+    }
+};
+
+// The entries of `log` that start with one of `kinds`, in their order.
+QStringList Only(const QStringList& log, const QStringList& kinds)
+{
+    QStringList kept;
+    for (const QString& entry : log)
+        if (std::any_of(kinds.begin(), kinds.end(), [&](const QString& k) { return entry.startsWith(k + u' '); }))
+            kept << entry;
+    return kept;
+}
+
+std::vector<ImageEntry> AllMarked(std::initializer_list<const char*> names)
+{
+    std::vector<ImageEntry> images;
+    for (const char* name : names)
+        images.push_back({Src, QString::fromUtf8(name), true});
+    return images;
+}
+
+const int DoneOutcome = int(fileops::FileOutcome::Done);
+
+}  // namespace
+
+// The files of a run overlap: the next one is begun (read and written) while the ones before
+// are synced and named. Still each file is synced before its name, the names are given in list
+// order, a question comes only once every file before it has arrived, and the files finish in
+// list order.
+TEST(TransferMarked, OverlappedFilesKeepTheOrderOfNamesQuestionsAndResults)
+{
+    StagedDisk disk;
+    disk.Names.insert(u"c.jpg"_qs);
+    // a.jpg takes its name only once b.jpg is begun: without the overlap this would wait in vain.
+    bool overlapped = false;
+    disk.BeforeName = [&](const QString& name, bool) {
+        if (name == u"a.jpg")
+            overlapped = disk.WaitFor(u"begin b.jpg"_qs);
+    };
+    std::deque<ConflictReply> replies{Use("c-1.jpg")};
+    std::vector<ImageEntry> images = AllMarked({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    const fileops::TransferResult result = fileops::TransferMarked(images, Dst, false, disk.Hooks(replies));
+    EXPECT_TRUE(overlapped);
+    EXPECT_EQ(result.Done, 5);
+    EXPECT_EQ(result.Failed, 0);
+    const QStringList log = disk.Taken();
+    EXPECT_EQ(Only(log, {"name"}),
+              QStringList({"name a.jpg", "name b.jpg", "name c-1.jpg", "name d.jpg", "name e.jpg"}));
+    EXPECT_EQ(Only(log, {"finished"}), QStringList({QStringLiteral("finished 0 %1 a.jpg").arg(DoneOutcome),
+                                                    QStringLiteral("finished 1 %1 b.jpg").arg(DoneOutcome),
+                                                    QStringLiteral("finished 2 %1 c-1.jpg").arg(DoneOutcome),
+                                                    QStringLiteral("finished 3 %1 d.jpg").arg(DoneOutcome),
+                                                    QStringLiteral("finished 4 %1 e.jpg").arg(DoneOutcome)}));
+    for (const char* name : {"a.jpg", "b.jpg", "c-1.jpg", "d.jpg", "e.jpg"}) {
+        const QString n = QString::fromUtf8(name);
+        EXPECT_LT(log.indexOf("sync " + n), log.indexOf("name " + n)) << name;
+        EXPECT_LT(log.indexOf("begin " + n), log.indexOf("sync " + n)) << name;
+    }
+    // The question about c.jpg waits until a.jpg and b.jpg have their names.
+    EXPECT_LT(log.indexOf("name b.jpg"), log.indexOf("ask 2:c.jpg"));
+    EXPECT_LT(log.indexOf("ask 2:c.jpg"), log.indexOf("begin c-1.jpg"));
+    EXPECT_FALSE(log.join(u'|').contains(u"drop"));
+    EXPECT_EQ(Only(log, {"written", "unwritten"}),
+              QStringList({"written 0", "written 1", "written 2", "written 3", "written 4"}));
+}
+
+// A file whose name was taken meanwhile is asked about again before any file after it takes a
+// name; Abbrechen in that question ends the run, and the file begun after it is given up.
+TEST(TransferMarked, ANameTakenMeanwhileHoldsTheFilesAfterIt)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled in the question" : "a new name");
+        StagedDisk disk;
+        disk.BeforeName = [&](const QString& name, bool first) {
+            if (name != u"a.jpg" || !first)
+                return;
+            // b.jpg is on its way when another program takes a.jpg.
+            EXPECT_TRUE(disk.WaitFor(u"sync b.jpg"_qs));
+            const std::lock_guard guard(disk.Lock);
+            disk.Names.insert(u"a.jpg"_qs);
+        };
+        std::deque<ConflictReply> replies{cancel ? Cancel : Use("a-1.jpg")};
+        std::vector<ImageEntry> images = AllMarked({"a.jpg", "b.jpg"});
+        const fileops::TransferResult result = fileops::TransferMarked(images, Dst, false, disk.Hooks(replies));
+        const QStringList log = disk.Taken();
+        EXPECT_TRUE(replies.empty());
+        EXPECT_EQ(Only(log, {"ask"}), QStringList({"ask 0:a.jpg"}));
+        if (cancel) {
+            EXPECT_EQ(result.Done, 0);
+            // a.jpg went when its name was found taken, b.jpg when the run ended.
+            EXPECT_EQ(Only(log, {"name", "finished", "drop"}), QStringList({"drop a.jpg", "drop b.jpg"}));
+            EXPECT_EQ(Only(log, {"written", "unwritten"}),
+                      QStringList({"written 0", "written 1", "unwritten 0", "unwritten 1"}));
+        } else {
+            EXPECT_EQ(result.Done, 2);
+            EXPECT_EQ(Only(log, {"name"}), QStringList({"name a-1.jpg", "name b.jpg"}));
+            EXPECT_EQ(Only(log, {"finished"}), QStringList({QStringLiteral("finished 0 %1 a-1.jpg").arg(DoneOutcome),
+                                                            QStringLiteral("finished 1 %1 b.jpg").arg(DoneOutcome)}));
+            EXPECT_EQ(Only(log, {"written", "unwritten"}),
+                      QStringList({"written 0", "written 1", "unwritten 0", "written 0"}));
+        }
+    }
+}
+
+// Once the run is cancelled no file is begun any more, and the files on their way without a
+// name are given up: here Abbrechen comes once a.jpg has its name, while c.jpg is written.
+TEST(TransferMarked, ACancelledRunBeginsNothingMoreAndNamesNothingMore)
+{
+    StagedDisk disk;
+    disk.AfterBegin = [&](const QString& name) {
+        if (name != u"c.jpg")
+            return;
+        EXPECT_TRUE(disk.WaitFor(u"name a.jpg"_qs));
+        const std::lock_guard guard(disk.Lock);
+        disk.Cancelled = true;
+        disk.Changed.notify_all();
+    };
+    // b.jpg would take its name only after the Abbrechen.
+    disk.BeforeName = [&](const QString& name, bool) {
+        std::unique_lock guard(disk.Lock);
+        if (name == u"b.jpg")
+            disk.Changed.wait_for(guard, std::chrono::seconds(10), [&] { return disk.Cancelled; });
+    };
+    std::deque<ConflictReply> replies;
+    std::vector<ImageEntry> images = AllMarked({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    const fileops::TransferResult result = fileops::TransferMarked(images, Dst, false, disk.Hooks(replies));
+    const QStringList log = disk.Taken();
+    EXPECT_EQ(result.Done, 1);
+    EXPECT_EQ(result.Failed, 0);
+    EXPECT_EQ(Only(log, {"name", "finished"}),
+              QStringList({"name a.jpg", QStringLiteral("finished 0 %1 a.jpg").arg(DoneOutcome)}));
+    EXPECT_EQ(Only(log, {"begin"}), QStringList({"begin a.jpg", "begin b.jpg", "begin c.jpg"}));
+    EXPECT_EQ(Only(log, {"drop"}), QStringList({"drop b.jpg", "drop c.jpg"}));
+    EXPECT_EQ(Only(log, {"written", "unwritten"}),
+              QStringList({"written 0", "written 1", "written 2", "unwritten 1", "unwritten 2"}));
 }
 
 TEST(TransferMessage, CountsArrivedAndFailedFiles)

@@ -70,6 +70,18 @@ constexpr char16_t EscapeBase = 0xDC00;  // U+DC80..U+DCFF stand for the bytes 0
     return length;
 }
 
+// Whether all of `bytes` is valid UTF-8 (as ValidSequenceLength judges it).
+[[nodiscard]] bool IsValidUtf8(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = ValidSequenceLength(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 void AppendUtf8(QByteArray& out, char32_t code)
 {
     if (code < 0x80) {
@@ -103,6 +115,10 @@ QString NameFromDisk(QByteArrayView bytes)
 #else
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes);  // most names: nothing to decode
+    // Valid UTF-8 throughout (umlauts, accents): Qt's decoder gives the same text, faster, but
+    // for a U+FEFF at the start, which it drops as a byte-order mark.
+    if (!bytes.startsWith("\xEF\xBB\xBF") && IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
     QString name;
     name.reserve(bytes.size());
     qsizetype at = 0;
@@ -135,6 +151,10 @@ QByteArray NameToDisk(const QString& name)
 #ifdef Q_OS_WIN
     return name.toUtf8();
 #else
+    // Without any surrogate (no escaped byte, no character past U+FFFF) the bytes are plain
+    // UTF-8, which Qt's encoder makes faster.
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
+        return name.toUtf8();
     QByteArray bytes;
     bytes.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {

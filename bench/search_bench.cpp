@@ -1,9 +1,13 @@
 // Times the image search through its window (every hand-over to the GUI thread included)
 // against find(1) with a case-insensitive name test on the same tree, and reports the
 // longest stretch the GUI thread was busy at a time while the search ran and how long new
-// rows waited at most before the list painted them.
+// rows waited at most before the list painted them. The window and find take turns, in
+// alternating order, for `rounds` rounds; the last lines give the medians of the time ratio
+// and the longest busy stretch of all rounds, in wall time and in the GUI thread's own CPU
+// time (the wall time includes whatever else the machine ran meanwhile).
 //
-// search_bench [folders] [files-per-folder]   (default 1000 x 100)
+// search_bench [--no-find] [folders] [files-per-folder] [rounds]   (default 1000 x 100, 5 rounds)
+//   --no-find: the window only, for a profiler (perf record -g -- search_bench --no-find)
 
 #include "app/Windows.h"
 #include "search/Search.h"
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -55,7 +60,10 @@ public:
             LongestNs = timer.nsecsElapsed();
             LongestWhat = QStringLiteral("%1 to %2").arg(type).arg(QLatin1String(name));
         }
-        LongestCpuNs = std::max(LongestCpuNs, ThreadCpuNs() - cpuBefore);
+        if (ThreadCpuNs() - cpuBefore > LongestCpuNs) {
+            LongestCpuNs = ThreadCpuNs() - cpuBefore;
+            LongestCpuWhat = QStringLiteral("%1 to %2").arg(type).arg(QLatin1String(name));
+        }
         ++Events;
         --Depth;
         return result;
@@ -68,6 +76,7 @@ public:
     // stretches in which other processes ran.
     qint64 LongestCpuNs = 0;
     QString LongestWhat;  // event type and receiver class of the longest
+    QString LongestCpuWhat;
     qint64 Events = 0;
 };
 
@@ -147,6 +156,7 @@ struct WindowRun {
     double LongestBusyMs = 0;
     double LongestCpuMs = 0;
     QString LongestWhat;
+    QString LongestCpuWhat;
     double GuiCpuMs = 0;
     qint64 Events = 0;
     double LongestUnpaintedMs = 0;
@@ -180,10 +190,17 @@ WindowRun RunWindow(TimedApplication& app, TSearchForm& form, PaintWatch& watch,
             app.LongestNs / 1e6,
             app.LongestCpuNs / 1e6,
             app.LongestWhat,
+            app.LongestCpuWhat,
             guiCpuMs,
             app.Events,
             watch.LongestWaitNs / 1e6,
             watch.FirstPaintNs / 1e6};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
@@ -193,9 +210,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool withFind = !args.removeAll(QStringLiteral("--no-find"));
     const int folders = args.size() > 1 ? args[1].toInt() : 1000;
     const int filesPerFolder = args.size() > 2 ? args[2].toInt() : 100;
+    const int rounds = std::max(1, args.size() > 3 ? args[3].toInt() : 5);
 
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/tree");
@@ -220,20 +239,42 @@ int main(int argc, char** argv)
 
     // "JPG" matches every file: one hand-over per folder and per file. "7777" matches few:
     // nearly only the folder hand-overs remain.
+    QString summary;
     for (const QString& pattern : {QStringLiteral("JPG"), QStringLiteral("7777")}) {
-        const WindowRun window = RunWindow(app, form, watch, root, pattern);
-        const FindRun find = RunFind(root, pattern);
-        std::printf("pattern %-4s: window %.3f s (%d rows), find %.3f s (%d lines), ratio window/find %.1f\n",
-                    qPrintable(pattern), window.Seconds, window.Rows, find.Seconds, find.Lines,
-                    window.Seconds / find.Seconds);
-        std::printf("              GUI thread busy at most %.2f ms at a time (event %s; %lld events handled),\n"
-                    "              at most %.2f ms of its own CPU time in one event, %.1f ms in all\n",
-                    window.LongestBusyMs, qPrintable(window.LongestWhat), window.Events, window.LongestCpuMs,
-                    window.GuiCpuMs);
-        if (window.Rows > 0) {
-            std::printf("              first rows painted after %.1f ms; new rows waited at most %.1f ms for a paint\n",
-                        window.FirstRowsPaintedMs, window.LongestUnpaintedMs);
+        std::vector<double> ratios, busy, busyCpu;
+        for (int round = 0; round < rounds; ++round) {
+            FindRun find;
+            if (withFind && round % 2 == 1)
+                find = RunFind(root, pattern);
+            const WindowRun window = RunWindow(app, form, watch, root, pattern);
+            if (withFind && round % 2 == 0)
+                find = RunFind(root, pattern);
+            busy.push_back(window.LongestBusyMs);
+            busyCpu.push_back(window.LongestCpuMs);
+            std::printf("pattern %-4s: window %.3f s (%d rows)", qPrintable(pattern), window.Seconds, window.Rows);
+            if (withFind) {
+                ratios.push_back(window.Seconds / find.Seconds);
+                std::printf(", find %.3f s (%d lines), ratio window/find %.2f", find.Seconds, find.Lines,
+                            window.Seconds / find.Seconds);
+            }
+            std::printf("\n              GUI thread busy at most %.2f ms at a time (event %s; %lld events handled),\n"
+                        "              at most %.2f ms of its own CPU time in one event (%s), %.1f ms in all\n",
+                        window.LongestBusyMs, qPrintable(window.LongestWhat), window.Events, window.LongestCpuMs,
+                        qPrintable(window.LongestCpuWhat), window.GuiCpuMs);
+            if (window.Rows > 0) {
+                std::printf(
+                    "              first rows painted after %.1f ms; new rows waited at most %.1f ms for a paint\n",
+                    window.FirstRowsPaintedMs, window.LongestUnpaintedMs);
+            }
         }
+        summary += QStringLiteral("pattern %1: window/find %2 (median of %3), GUI thread busy at most %4 ms at a "
+                                  "time (median of the rounds; %5 ms of its own CPU time)\n")
+                       .arg(pattern, -4)
+                       .arg(withFind ? QString::number(Median(ratios), 'f', 2) : QStringLiteral("-"))
+                       .arg(rounds)
+                       .arg(Median(busy), 0, 'f', 2)
+                       .arg(Median(busyCpu), 0, 'f', 2);
     }
+    std::printf("%s", qPrintable(summary));
     return 0;
 }

@@ -9,7 +9,7 @@ namespace search {
 constexpr qint64 HandOverIntervalMs = 40;
 // The most rows one hand-over appends, so appending them keeps the window busy for well under
 // a frame; a walk that gets that far ahead of the window waits for it.
-constexpr int HandOverMaxRows = 5000;
+constexpr int HandOverMaxRows = 2500;
 
 enum class HandOver {
     NotYet,       // keep collecting

@@ -1,5 +1,6 @@
 #include "search/SThread.h"
 
+#include "base/DiskNames.h"
 #include "search/HandOver.h"
 #include "search/Walk.h"
 
@@ -32,6 +33,8 @@ void TSearchThread::Execute()
     };
     hooks.FileFound = [this](const QString& path) {
         FoundRows.append(path);
+        // Made here, not on the GUI thread, which only puts the rows in.
+        FoundShown.append(base::ShownName(path));
         HandOverIfDue();
     };
     hooks.StopRequested = [this] { return isInterruptionRequested(); };
@@ -98,15 +101,16 @@ void TSearchThread::HandOver(bool wait)
     // The step gets its own copies: the walk goes on filling the members meanwhile.
     const QString folder = FolderWaiting ? CurrentText : QString();
     const QStringList rows = std::exchange(FoundRows, {});
+    const QStringList shown = std::exchange(FoundShown, {});
     FolderWaiting = false;
     HandedOver = true;
     Link->BatchPending = true;
     Post(
-        [folder, rows, link = Link](TSearchView& view) {
+        [folder, rows, shown, link = Link](TSearchView& view) {
             if (!folder.isEmpty())
                 ShowFolder(view, folder);
             if (!rows.isEmpty())
-                AddResult(view, rows);
+                AddResult(view, rows, shown);
             link->BatchPending = false;
         },
         wait);
@@ -118,9 +122,9 @@ void TSearchThread::ShowFolder(TSearchView& view, const QString& folder)
     view.ShowSearchFolder(folder);
 }
 
-void TSearchThread::AddResult(TSearchView& view, const QStringList& rows)
+void TSearchThread::AddResult(TSearchView& view, const QStringList& rows, const QStringList& shown)
 {
-    view.AddSearchResults(rows);
+    view.AddSearchResults(rows, shown);
 }
 
 void TSearchThread::ReportFinished(TSearchView& view, int foldersSearched, int filesFound)

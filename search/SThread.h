@@ -19,7 +19,9 @@
 class TSearchView {
 public:
     virtual void ShowSearchFolder(const QString& folder) = 0;
-    virtual void AddSearchResults(const QStringList& rows) = 0;
+    // The paths found, in the walk's order, and each as the window shows it (ShownName, made
+    // on the walk's thread: the same text, not a copy, for a path that shows as it is).
+    virtual void AddSearchResults(const QStringList& rows, const QStringList& shown) = 0;
     // The search ended, completed or stopped: `info` is its summary, `searchCaption` the
     // caption the search button gets back.
     virtual void SearchEnded(const QString& info, const QString& searchCaption) = 0;
@@ -62,8 +64,9 @@ public:
     // The steps run on the GUI thread and report to the link's view.
     explicit TSearchThread(std::shared_ptr<TSearchLink> link);
 
-    QString CurrentText;    // the folder entered last, which the next hand-over shows
-    QStringList FoundRows;  // the files found since the last hand-over, in the walk's order
+    QString CurrentText;     // the folder entered last, which the next hand-over shows
+    QStringList FoundRows;   // the files found since the last hand-over, in the walk's order
+    QStringList FoundShown;  // the same as the window shows them
     int FilesFound = 0;
     int FoldersSearched = 0;
     QString StartFolder;
@@ -87,7 +90,7 @@ private:
 
     // The steps; they run on the GUI thread, on the window the link still names.
     static void ShowFolder(TSearchView& view, const QString& folder);
-    static void AddResult(TSearchView& view, const QStringList& rows);
+    static void AddResult(TSearchView& view, const QStringList& rows, const QStringList& shown);
     static void ReportFinished(TSearchView& view, int foldersSearched, int filesFound);
     static void ReportAborted(TSearchView& view);
 

@@ -33,6 +33,8 @@ constexpr int DesignWidth = 363;
 constexpr int DesignHeight = 265;
 // The radio buttons leave this much of the window's width to the buttons on the right.
 constexpr int RadioMargin = 84;
+// The result rows the list lays out in one go.
+constexpr int ResultLayoutBatch = 1000;
 
 }  // namespace
 
@@ -70,6 +72,11 @@ void TSearchForm::BuildControls()
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every row is one line of text: the view need not measure 100,000 rows one by one.
     FileList->setUniformItemSizes(true);
+    // The view lays all its rows out again whenever rows come (QListView::rowsInserted), a
+    // few milliseconds for 100,000 rows: in pieces, between other events, so that the window
+    // stays responsive while a large search fills the list.
+    FileList->setLayoutMode(QListView::Batched);
+    FileList->setBatchSize(ResultLayoutBatch);
     CSort = Place(new QCheckBox(QStringLiteral("sortieren"), this), {288, 54, 73, 17}, Top | Right);
     CSort->setChecked(true);
 
@@ -323,13 +330,16 @@ void TSearchForm::ShowSearchFolder(const QString& folder)
     Info->setText(base::ShownName(folder));
 }
 
-void TSearchForm::AddSearchResults(const QStringList& rows)
+void TSearchForm::AddSearchResults(const QStringList& rows, const QStringList& shown)
 {
-    // Each row shows its path readably and keeps the path itself for the list it becomes.
-    for (const QString& row : rows) {
-        auto* item = new QListWidgetItem(base::ShownName(row));
-        item->setData(Qt::UserRole, row);
-        FileList->addItem(item);
+    // Each row shows its path readably and keeps the path itself for the list it becomes;
+    // a path that shows as it is (nearly all: ShownName hands it back itself) is its own
+    // text. The batch goes in as one insertion, not as one per row.
+    const int first = FileList->count();
+    FileList->addItems(shown);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (shown[i].constData() != rows[i].constData() && shown[i] != rows[i])
+            FileList->item(first + int(i))->setData(Qt::UserRole, rows[i]);
     }
 }
 

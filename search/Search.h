@@ -88,7 +88,7 @@ public:
 
     // The search's reports.
     void ShowSearchFolder(const QString& folder) override;
-    void AddSearchResults(const QStringList& rows) override;
+    void AddSearchResults(const QStringList& rows, const QStringList& shown) override;
     void SearchEnded(const QString& info, const QString& searchCaption) override;
 
 protected:

@@ -126,9 +126,17 @@ QString FolderForDisplay(const QString& folder, base::PathStyle style)
 
 QString JoinPath(const QString& folder, const QString& name, base::PathStyle style)
 {
-    if (folder.endsWith(base::Separator(style)))
-        return folder + name;
-    return folder + base::Separator(style) + name;
+    // Made in one piece of the exact size: the walk makes a path for every file it finds,
+    // and the rows keep them all.
+    const QChar separator = base::Separator(style);
+    const bool separated = folder.endsWith(separator);
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path.append(folder);
+    if (!separated)
+        path.append(separator);
+    path.append(name);
+    return path;
 }
 
 bool FolderExistsOnDisk(const QString& path)

@@ -2,10 +2,12 @@
 
 #include "app/Windows.h"
 
+#include "base/DiskNames.h"
 #include "imagelist/ImageList.h"
 #include "search/HandOver.h"
 #include "search/SThread.h"
 #include "search/Walk.h"
+#include "support/ByteNames.h"
 #include "support/ClippedCaptions.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDriver.h"
@@ -28,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +75,7 @@ private slots:
     void escWhenIdleClosesTheWindow();
     void stoppedSearchKeepsItsRowsForTheTakeover();
     void manyRowsArriveInBatchesInTheWalksOrder();
+    void rowsShowNamesReadablyAndKeepTheirBytes();
     void acceptingNoResultsEmptiesTheList();
     void acceptMakesTheSelectedRowCurrent_data();
     void acceptMakesTheSelectedRowCurrent();
@@ -437,6 +442,62 @@ void SearchFormTest::manyRowsArriveInBatchesInTheWalksOrder()
         Form->Info->text(),
         QStringLiteral("%1 Ordner durchsucht; %2 Datei(en) gefunden").arg(walk.FoldersSearched).arg(walk.FilesFound));
     QCOMPARE(walk.FilesFound, files.size());
+}
+
+void SearchFormTest::rowsShowNamesReadablyAndKeepTheirBytes()
+{
+    // Among many plain names (one batch after the other): a Latin-1 umlaut, which shows as
+    // "\xE9", valid UTF-8 umlauts, a valid U+FFFD that looks like the Latin-1 one in Qt's own
+    // decoding, and a line break. Each row shows its name readably, and the list it becomes
+    // holds each file by its exact bytes, in the walk's order.
+    const QByteArray root = QFile::encodeName(Dir.path()) + "/bytes/";
+    const QByteArrayList odd{"caf\xe9.jpg",
+                             "Gr\xc3\xb6\xc3\x9f"
+                             "e.jpg",
+                             "a\xef\xbf\xbd.jpg", "new\nline.jpg"};
+    QByteArrayList files;
+    for (int i = 0; i < search::HandOverMaxRows + 10; ++i)
+        files << "IMG_" + QByteArray::number(i) + ".jpg";
+    for (int i = 0; i < odd.size(); ++i)
+        files.insert(files.size() / (i + 2), odd[i]);
+    QVERIFY(QDir().mkpath(QFile::decodeName(root)));
+    for (const QByteArray& name : files)
+        QVERIFY(testsupport::WriteBytes(root + name, {}));
+    QStringList walked;
+    search::WalkHooks hooks;
+    hooks.FolderExists = search::FolderExistsOnDisk;
+    hooks.ListFolder = [](const QString& path) { return search::ListFolderOnDisk(path); };
+    hooks.FolderEntered = [](const QString&) {};
+    hooks.FileFound = [&](const QString& path) { walked << path; };
+    hooks.StopRequested = [] { return false; };
+    const QString folder = base::NameFromDisk(root.chopped(1));
+    (void)search::Walk({folder, QString(), true, true}, hooks);
+    QCOMPARE(walked.size(), files.size());
+
+    Search(QString(), folder);
+    QStringList shown;
+    for (const QString& path : walked)
+        shown << base::ShownName(path);
+    QCOMPARE(Rows(Form->FileList), shown);
+    const QString prefix = base::ShownName(folder) + u'/';
+    QVERIFY(shown.contains(prefix + u"caf\\xE9.jpg"_qs));
+    QVERIFY(shown.contains(prefix + u"Größe.jpg"_qs));
+    QVERIFY(shown.contains(prefix + u"a\uFFFD.jpg"_qs));
+    QVERIFY(shown.contains(prefix + u"new\\x0Aline.jpg"_qs));
+    std::vector<imagelist::ImageEntry> entries;
+    Form->FillEntries(entries);
+    QCOMPARE(int(entries.size()), walked.size());
+    for (int i = 0; i < walked.size(); ++i)
+        QCOMPARE(base::NameToDisk(entries[size_t(i)].FullPath()), base::NameToDisk(walked[i]));
+    QByteArrayList found;
+    for (const imagelist::ImageEntry& entry : entries)
+        found << base::NameToDisk(entry.Name);
+    std::sort(found.begin(), found.end());
+    std::sort(files.begin(), files.end());
+    QCOMPARE(found, files);
+    // Qt's own removal would look for the Latin-1 name under its U+FFFD spelling.
+    for (const QByteArray& name : files)
+        QCOMPARE(::unlink((root + name).constData()), 0);
 }
 
 void SearchFormTest::acceptingNoResultsEmptiesTheList()

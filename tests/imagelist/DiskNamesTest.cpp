@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 
 using base::NameFromDisk;
 using base::NameToDisk;
@@ -89,6 +91,121 @@ TEST(NameFromDisk, EveryShortByteStringComesBackExactly)
     for (const int lead : {0xE0, 0xED, 0xEF, 0xF0, 0xF4})
         for (int b = 0x70; b < 0xD0; ++b)
             check(QByteArray(1, char(lead)) + char(b) + char(0x80));
+}
+
+namespace {
+
+// The lossless form of DiskNames.h spelt out the slow way, byte by byte, as the reference
+// for its faster paths: a valid sequence is its character, every other byte U+DC80 + byte.
+QString ReferenceFromDisk(const QByteArray& bytes)
+{
+    QString text;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto byte = [&](qsizetype i) { return char32_t(static_cast<unsigned char>(bytes[at + i])); };
+        const char32_t lead = byte(0);
+        qsizetype length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        if (length > 1 && at + length <= bytes.size()) {
+            for (qsizetype i = 1; i < length && length > 0; ++i) {
+                if ((byte(i) & 0xC0) != 0x80)
+                    length = 0;
+                else
+                    code = (code << 6) | (byte(i) & 0x3F);
+            }
+            const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            if (length > 0 && (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+                length = 0;
+        } else if (length > 1) {
+            length = 0;
+        }
+        if (length == 0) {
+            text += QChar(char16_t(0xDC00 + lead));
+            ++at;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        at += length;
+    }
+    return text;
+}
+
+// Random bytes with many UTF-8 lead and continuation bytes among them, so that valid and
+// broken sequences both come often.
+QByteArray RandomName(std::mt19937& random)
+{
+    static const unsigned char kinds[] = {'a',  '.',  0x7F, 0x80, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2,
+                                          0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x9F, 0x8F, 0xBB};
+    QByteArray bytes;
+    const int length = int(random() % 12) + 1;
+    for (int i = 0; i < length; ++i) {
+        if (random() % 3 == 0)
+            bytes += char(kinds[random() % std::size(kinds)]);
+        else if (random() % 2 == 0)
+            bytes += char(0x80 + random() % 0x40);  // a continuation byte
+        else
+            bytes += char(1 + random() % 255);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// NameFromDisk reads a name that is valid UTF-8 throughout with Qt's decoder: every
+// character, in every position, comes out as the byte-by-byte reading gives it.
+TEST(NameFromDisk, ValidUtf8GivesEveryCharacterAsItIs)
+{
+    for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        QByteArray utf8;  // by hand: Qt's own conversions drop U+FEFF as a byte-order mark
+        if (code < 0x800) {
+            utf8 += char(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            utf8 += char(0xE0 | (code >> 12));
+            utf8 += char(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            utf8 += char(0xF0 | (code >> 18));
+            utf8 += char(0x80 | ((code >> 12) & 0x3F));
+            utf8 += char(0x80 | ((code >> 6) & 0x3F));
+        }
+        utf8 += char(0x80 | (code & 0x3F));
+        QString character;
+        if (code >= 0x10000) {
+            character += QChar(QChar::highSurrogate(code));
+            character += QChar(QChar::lowSurrogate(code));
+        } else {
+            character += QChar(char16_t(code));
+        }
+        // In the middle, at the start and alone: U+FEFF at the start is no byte-order mark here.
+        ASSERT_EQ(NameFromDisk("a" + utf8 + ".jpg"), "a" + character + ".jpg") << int(code);
+        ASSERT_EQ(NameFromDisk(utf8 + utf8), character + character) << int(code);
+        ASSERT_EQ(NameToDisk(character), utf8) << int(code);
+    }
+}
+
+// Names of random bytes, valid or not: the text is the byte-by-byte reading, and the bytes come
+// back exactly; texts with escaped bytes and lone surrogates turn into bytes as before.
+TEST(NameFromDisk, RandomNamesMatchTheByteByByteReading)
+{
+    std::mt19937 random(20261218);
+    for (int i = 0; i < 200000; ++i) {
+        const QByteArray bytes = RandomName(random);
+        const QString text = NameFromDisk(bytes);
+        ASSERT_EQ(text, ReferenceFromDisk(bytes)) << bytes.toHex().toStdString();
+        ASSERT_EQ(NameToDisk(text), bytes) << bytes.toHex().toStdString();
+    }
+    // A text no name read from the disk gives: a lone surrogate that is no escape is U+FFFD.
+    EXPECT_EQ(NameToDisk(u"a"_qs + QChar(0xD83D) + u"b"_qs), "a\xef\xbf\xbd"
+                                                             "b");
+    EXPECT_EQ(NameToDisk(QChar(0xDC7F) + u"x"_qs), "\xef\xbf\xbd"
+                                                   "x");
+    EXPECT_EQ(NameToDisk(u"Größe \U0001F4F7.jpg"_qs), "Gr\xc3\xb6\xc3\x9f"
+                                                      "e \xf0\x9f\x93\xb7.jpg");
 }
 
 TEST(ShownName, MarksEscapedBytesAndControlsReadably)

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and prints their figures: rendering against libjpeg's own decode
-# for 2, 24 and 50 megapixel photos (also with restart markers), the peak memory of --render
-# on the largest, Page Down, a burst of ten keys and Page Down held for forty auto-repeated
-# keys against a cold render, start-up to the first picture against a bare Qt window plus a
-# cold render (24 and 2 megapixels) and the idle memory against a bare window, and what
-# scripts/run.sh adds to the program's start.
+# Builds the benchmarks and prints their figures, each against a reference measured in the
+# same run: rendering against libjpeg's own decode for 2, 24 and 50 megapixel photos (also with
+# restart markers, and the skipped rows' suite), the peak memory of --render on the largest,
+# Page Down, a flick of ten keys and Page Down held against a cold render, start-up to the
+# first picture against a bare Qt window plus a cold render (24 and 2 megapixels) and the idle
+# memory against a bare window, what scripts/run.sh adds to the program's start, the search
+# against find, and the copy job against cp + sync on a slow share and on the local disk.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target render_bench step_bench startup_bench orvalune
+cmake --build "$build" -j2 --target render_bench step_bench startup_bench search_bench jobcopy_bench orvalune
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The render against libjpeg's one-core decode: 24 and 50 megapixel colour, 24 megapixel gray.
@@ -42,3 +43,10 @@ else
     QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" 11
 fi
 "$root/bench/run_start.sh" 11
+# The folder search against find on 100,000 files in 1,000 folders, and the GUI thread's
+# longest busy stretch meanwhile.
+QT_QPA_PLATFORM=offscreen "$build/bench/search_bench"
+# The copy job against cp + sync on the culling workload, on a slow share (FUSE) and locally.
+if command -v fusermount3 >/dev/null && python3 -c 'import fuse' 2>/dev/null; then
+    "$root/bench/slowcopy.sh" "$build" 1
+fi

@@ -554,7 +554,10 @@ TEST(TransferMarked, ACancelledRunBeginsNothingMoreAndNamesNothingMore)
     EXPECT_EQ(Only(log, {"name", "finished"}),
               QStringList({"name a.jpg", QStringLiteral("finished 0 %1 a.jpg").arg(DoneOutcome)}));
     EXPECT_EQ(Only(log, {"begin"}), QStringList({"begin a.jpg", "begin b.jpg", "begin c.jpg"}));
-    EXPECT_EQ(Only(log, {"drop"}), QStringList({"drop b.jpg", "drop c.jpg"}));
+    // Each file on its way is given up where it is when the run ends: in no fixed order.
+    QStringList dropped = Only(log, {"drop"});
+    dropped.sort();
+    EXPECT_EQ(dropped, QStringList({"drop b.jpg", "drop c.jpg"}));
     EXPECT_EQ(Only(log, {"written", "unwritten"}),
               QStringList({"written 0", "written 1", "written 2", "unwritten 1", "unwritten 2"}));
 }

@@ -826,8 +826,16 @@ TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
     const QByteArray full = testsupport::MakeJpeg(NoisyImage(400, 300), {JpegKind::Rgb, 95});
     const QByteArray end = full.right(2);
     const QByteArray damagedTail = full.left(full.size() - 2) + QByteArray("\xFF\xC3\x00\x02", 4) + end;
-    for (const QByteArray& jpeg : {full.left(full.size() * 3 / 10), full.left(full.size() * 98 / 100), damagedTail}) {
-        for (const decoder::BandOptions& plan : {decoder::BandOptions{1, {}}, decoder::BandOptions{0, {96, 200}}}) {
+    const QByteArray cutEarly = full.left(full.size() * 3 / 10);
+    const QByteArray cutLate = full.left(full.size() * 98 / 100);
+    for (const QByteArray& jpeg : {full, cutEarly, cutLate, damagedTail}) {
+        // A damaged file is compared on one decoder only: in bands, the rows past a cut are drawn
+        // by whichever band reaches them first, and the band that meets damage after the picture
+        // stops the others wherever they are.
+        std::vector<decoder::BandOptions> plans{decoder::BandOptions{1, {}}};
+        if (jpeg == full)
+            plans.push_back(decoder::BandOptions{0, {96, 200}, false});
+        for (const decoder::BandOptions& plan : plans) {
             QImage all(97, 73, QImage::Format_RGB32);
             QImage skipped(97, 73, QImage::Format_RGB32);
             const decoder::RenderResult a =

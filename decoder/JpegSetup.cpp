@@ -1,5 +1,7 @@
 #include "decoder/JpegSetup.h"
 
+#include "decoder/BlockArrays.h"
+
 namespace decoder {
 
 namespace {
@@ -10,6 +12,22 @@ namespace {
 }
 
 void OutputMessage(j_common_ptr) {}
+
+bool Create(jpeg_decompress_struct* cinfo, ErrorManager* err)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_create_decompress(cinfo);
+    return true;
+}
+
+bool KeepOwnBlockArrays(jpeg_decompress_struct* cinfo, ErrorManager* err)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    UseOwnBlockArrays(reinterpret_cast<j_common_ptr>(cinfo));
+    return true;
+}
 
 }  // namespace
 
@@ -91,10 +109,12 @@ void ApplySettings(jpeg_decompress_struct* cinfo, DecodeMode mode, OutputFormat*
 
 bool CreateDecompress(jpeg_decompress_struct* cinfo, ErrorManager* err)
 {
-    if (setjmp(err->JumpBack))
+    if (!Create(cinfo, err))
         return false;
-    jpeg_create_decompress(cinfo);
-    return true;
+    if (KeepOwnBlockArrays(cinfo, err))
+        return true;
+    jpeg_destroy_decompress(cinfo);
+    return false;
 }
 
 bool ReadHeader(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeMode mode, OutputFormat* format)

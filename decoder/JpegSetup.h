@@ -69,8 +69,9 @@ void ApplySettings(jpeg_decompress_struct* cinfo, DecodeMode mode, OutputFormat*
 // Each of these runs one libjpeg step under its own setjmp and returns false on a libjpeg
 // error (warnings about damaged data are not errors).
 
-// Sets up the decoder state. Creating it allocates, and a failed allocation leaves through
-// error_exit like any other libjpeg error, so the jump back must be armed before.
+// Sets up the decoder state, keeping its whole-picture coefficient arrays in memory of its own
+// (BlockArrays). Creating it allocates, and a failed allocation leaves through error_exit like
+// any other libjpeg error, so the jump back must be armed before.
 bool CreateDecompress(jpeg_decompress_struct* cinfo, ErrorManager* err);
 
 // Reads the header and applies the settings.

@@ -1,0 +1,333 @@
+#include "decoder/BlockArrays.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <jerror.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// libjpeg reaches its whole-picture arrays only through the methods of cinfo->mem, so the
+// decoder puts its own there for the coefficient arrays and hands every other call on to the
+// methods it replaced. libjpeg's handles to such arrays are opaque pointers that only these
+// methods look behind; ours point at a BlockArray.
+namespace decoder {
+
+namespace {
+
+std::atomic<std::size_t> BytesInUse{0};
+
+struct BlockArray {
+    JBLOCKARRAY Rows = nullptr;  // every row, once realized
+    void* Memory = nullptr;
+    std::size_t Bytes = 0;
+    JDIMENSION RowCount = 0;
+    JDIMENSION BlocksPerRow = 0;
+    JDIMENSION MaxAccess = 0;
+    JDIMENSION FirstUnwrittenRow = 0;
+    bool PreZero = false;
+    BlockArray* Next = nullptr;
+};
+
+// A sample array (two-pass quantisation keeps the whole picture in one) stays libjpeg's, but
+// the memory limit weighs it together with the coefficient arrays, as libjpeg does.
+struct SampleArraySize {
+    std::uint64_t Bytes = 0;
+    std::uint64_t BytesPerAccess = 0;
+    JDIMENSION RowCount = 0;
+    JDIMENSION MaxAccess = 0;
+    SampleArraySize* Next = nullptr;
+};
+
+// Lives in libjpeg's permanent pool, so it goes with the decompressor; holds nothing with a
+// destructor, as libjpeg's errors jump over these frames.
+struct Arrays {
+    jpeg_memory_mgr Original;      // the methods replaced, and the rest of them
+    BlockArray* Blocks = nullptr;  // in the image pool
+    SampleArraySize* Samples = nullptr;
+    std::uint64_t Allocated[JPOOL_NUMPOOLS] = {};  // what libjpeg was asked for, by pool
+    std::size_t Held = 0;                          // mapped for Blocks
+};
+
+Arrays* Of(j_common_ptr cinfo)
+{
+    return static_cast<Arrays*>(cinfo->client_data);
+}
+
+BlockArray* Of(jvirt_barray_ptr handle)
+{
+    return reinterpret_cast<BlockArray*>(handle);
+}
+
+#if defined(__linux__)
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+// Anonymous memory, zeroed by the kernel as it is first touched. Aligned to a huge page and a
+// whole number of them, so that transparent huge pages can back all of it.
+void* TakeZeroed(std::size_t bytes, std::size_t* taken)
+{
+    const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    if (length < bytes)
+        return nullptr;
+    void* mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::size_t tail = HugePage - (aligned - start); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    void* memory = reinterpret_cast<void*>(aligned);
+    madvise(memory, length, MADV_HUGEPAGE);  // a hint: without huge pages the memory is as good
+    *taken = length;
+    return memory;
+}
+
+void GiveBack(void* memory, std::size_t taken)
+{
+    munmap(memory, taken);
+}
+#else
+// calloc hands out zeroed memory; for blocks this large the system's fresh pages, without a
+// pass of clearing.
+void* TakeZeroed(std::size_t bytes, std::size_t* taken)
+{
+    *taken = bytes;
+    return std::calloc(1, bytes);
+}
+
+void GiveBack(void* memory, std::size_t)
+{
+    std::free(memory);
+}
+#endif
+
+void ReleaseBlocks(Arrays* arrays)
+{
+    for (BlockArray* array = arrays->Blocks; array; array = array->Next) {
+        if (array->Memory)
+            GiveBack(array->Memory, array->Bytes);
+        array->Memory = nullptr;
+        array->Rows = nullptr;
+    }
+    BytesInUse.fetch_sub(arrays->Held, std::memory_order_relaxed);
+    arrays->Held = 0;
+    arrays->Blocks = nullptr;
+    arrays->Samples = nullptr;
+}
+
+void* AllocSmall(j_common_ptr cinfo, int pool, std::size_t bytes)
+{
+    Arrays* arrays = Of(cinfo);
+    void* result = arrays->Original.alloc_small(cinfo, pool, bytes);
+    arrays->Allocated[pool] += bytes;
+    return result;
+}
+
+void* AllocLarge(j_common_ptr cinfo, int pool, std::size_t bytes)
+{
+    Arrays* arrays = Of(cinfo);
+    void* result = arrays->Original.alloc_large(cinfo, pool, bytes);
+    arrays->Allocated[pool] += bytes;
+    return result;
+}
+
+JSAMPARRAY AllocSamples(j_common_ptr cinfo, int pool, JDIMENSION samplesPerRow, JDIMENSION rows)
+{
+    Arrays* arrays = Of(cinfo);
+    JSAMPARRAY result = arrays->Original.alloc_sarray(cinfo, pool, samplesPerRow, rows);
+    arrays->Allocated[pool] += std::uint64_t(rows) * (samplesPerRow * sizeof(JSAMPLE) + sizeof(JSAMPROW));
+    return result;
+}
+
+JBLOCKARRAY AllocBlocks(j_common_ptr cinfo, int pool, JDIMENSION blocksPerRow, JDIMENSION rows)
+{
+    Arrays* arrays = Of(cinfo);
+    JBLOCKARRAY result = arrays->Original.alloc_barray(cinfo, pool, blocksPerRow, rows);
+    arrays->Allocated[pool] += std::uint64_t(rows) * (blocksPerRow * sizeof(JBLOCK) + sizeof(JBLOCKROW));
+    return result;
+}
+
+jvirt_sarray_ptr RequestSamples(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION samplesPerRow,
+                                JDIMENSION rows, JDIMENSION maxAccess)
+{
+    Arrays* arrays = Of(cinfo);
+    jvirt_sarray_ptr result =
+        arrays->Original.request_virt_sarray(cinfo, pool, preZero, samplesPerRow, rows, maxAccess);
+    auto* size = ::new (AllocSmall(cinfo, JPOOL_IMAGE, sizeof(SampleArraySize)))
+        SampleArraySize{std::uint64_t(rows) * samplesPerRow * sizeof(JSAMPLE),
+                        std::uint64_t(maxAccess) * samplesPerRow * sizeof(JSAMPLE), rows, maxAccess, arrays->Samples};
+    arrays->Samples = size;
+    return result;
+}
+
+jvirt_barray_ptr RequestBlocks(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow, JDIMENSION rows,
+                               JDIMENSION maxAccess)
+{
+    if (pool != JPOOL_IMAGE)
+        ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
+    Arrays* arrays = Of(cinfo);
+    auto* array = ::new (AllocSmall(cinfo, JPOOL_IMAGE, sizeof(BlockArray))) BlockArray{};
+    array->RowCount = rows;
+    array->BlocksPerRow = blocksPerRow;
+    array->MaxAccess = maxAccess;
+    array->PreZero = preZero != 0;
+    array->Next = arrays->Blocks;
+    arrays->Blocks = array;
+    return reinterpret_cast<jvirt_barray_ptr>(array);
+}
+
+// How many access heights (maxaccess rows) of every array fit in the memory left, as libjpeg
+// reckons it: when not every array fits whole, each gets the same number of them, and an array
+// that would need more wants a backing store, which this libjpeg has not.
+void CheckMemoryLimit(j_common_ptr cinfo, const Arrays* arrays)
+{
+    std::uint64_t perAccess = 0;
+    std::uint64_t all = 0;
+    for (const SampleArraySize* size = arrays->Samples; size; size = size->Next) {
+        perAccess += size->BytesPerAccess;
+        all += size->Bytes;
+    }
+    for (const BlockArray* array = arrays->Blocks; array; array = array->Next) {
+        if (array->Memory)
+            continue;
+        perAccess += std::uint64_t(array->MaxAccess) * array->BlocksPerRow * sizeof(JBLOCK);
+        all += std::uint64_t(array->RowCount) * array->BlocksPerRow * sizeof(JBLOCK);
+    }
+    if (perAccess == 0)
+        return;
+    const long limit = cinfo->mem->max_memory_to_use;
+    if (limit <= 0)
+        return;
+    const std::uint64_t allocated = arrays->Allocated[JPOOL_PERMANENT] + arrays->Allocated[JPOOL_IMAGE];
+    const std::uint64_t available = std::uint64_t(limit) > allocated ? std::uint64_t(limit) - allocated : 0;
+    if (available >= all)
+        return;
+    const std::uint64_t accessHeights = std::max<std::uint64_t>(available / perAccess, 1);
+    const auto fits = [&](JDIMENSION rows, JDIMENSION maxAccess) {
+        return maxAccess > 0 && (std::uint64_t(rows) + maxAccess - 1) / maxAccess <= accessHeights;
+    };
+    for (const SampleArraySize* size = arrays->Samples; size; size = size->Next)
+        if (!fits(size->RowCount, size->MaxAccess))
+            ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+    for (const BlockArray* array = arrays->Blocks; array; array = array->Next)
+        if (!array->Memory && !fits(array->RowCount, array->MaxAccess))
+            ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+}
+
+void RealizeArrays(j_common_ptr cinfo)
+{
+    Arrays* arrays = Of(cinfo);
+    CheckMemoryLimit(cinfo, arrays);
+    for (BlockArray* array = arrays->Blocks; array; array = array->Next) {
+        if (array->Memory)
+            continue;
+        const std::size_t rowBytes = std::size_t(array->BlocksPerRow) * sizeof(JBLOCK);
+        if (array->RowCount > 0 && rowBytes > SIZE_MAX / array->RowCount)
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
+        // Room for the row pointers first: if that fails, nothing is mapped yet.
+        auto* rows = static_cast<JBLOCKARRAY>(AllocSmall(cinfo, JPOOL_IMAGE, array->RowCount * sizeof(JBLOCKROW)));
+        std::size_t taken = 0;
+        void* memory = TakeZeroed(std::max<std::size_t>(rowBytes * array->RowCount, 1), &taken);
+        if (!memory)
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
+        array->Memory = memory;
+        array->Bytes = taken;
+        arrays->Held += taken;
+        arrays->Allocated[JPOOL_IMAGE] += taken;
+        BytesInUse.fetch_add(taken, std::memory_order_relaxed);
+        for (JDIMENSION row = 0; row < array->RowCount; ++row)
+            rows[row] = reinterpret_cast<JBLOCKROW>(static_cast<char*>(memory) + row * rowBytes);
+        array->Rows = rows;
+    }
+    arrays->Samples = nullptr;  // libjpeg realizes them now
+    arrays->Original.realize_virt_arrays(cinfo);
+}
+
+// libjpeg's rules for an access, without its clearing: the memory came zeroed and a row is
+// written only through a writable access.
+JBLOCKARRAY AccessBlocks(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIMENSION firstRow, JDIMENSION rows,
+                         boolean writable)
+{
+    BlockArray* array = Of(handle);
+    const JDIMENSION endRow = firstRow + rows;
+    if (endRow > array->RowCount || endRow < firstRow || rows > array->MaxAccess || !array->Rows)
+        ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    if (array->FirstUnwrittenRow < endRow) {
+        // A writer may not leave a gap; a reader may look ahead, at zeros.
+        if (writable && array->FirstUnwrittenRow < firstRow)
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        if (writable)
+            array->FirstUnwrittenRow = endRow;
+        else if (!array->PreZero)
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    }
+    return array->Rows + firstRow;
+}
+
+void FreePool(j_common_ptr cinfo, int pool)
+{
+    Arrays* arrays = Of(cinfo);
+    if (pool == JPOOL_PERMANENT) {
+        // Takes `arrays` with it: libjpeg's own methods come back.
+        ReleaseBlocks(arrays);
+        *cinfo->mem = arrays->Original;
+        cinfo->client_data = nullptr;
+        cinfo->mem->free_pool(cinfo, pool);
+        return;
+    }
+    if (pool == JPOOL_IMAGE) {
+        ReleaseBlocks(arrays);
+        arrays->Allocated[pool] = 0;
+    }
+    arrays->Original.free_pool(cinfo, pool);
+}
+
+void SelfDestruct(j_common_ptr cinfo)
+{
+    Arrays* arrays = Of(cinfo);
+    ReleaseBlocks(arrays);
+    const auto destroy = arrays->Original.self_destruct;
+    cinfo->client_data = nullptr;
+    destroy(cinfo);  // frees `arrays` with the permanent pool
+}
+
+}  // namespace
+
+void UseOwnBlockArrays(j_common_ptr cinfo)
+{
+    jpeg_memory_mgr* mem = cinfo->mem;
+    auto* arrays = ::new (mem->alloc_small(cinfo, JPOOL_PERMANENT, sizeof(Arrays))) Arrays{};
+    arrays->Original = *mem;
+    arrays->Allocated[JPOOL_PERMANENT] = sizeof(Arrays);
+    cinfo->client_data = arrays;
+    mem->alloc_small = AllocSmall;
+    mem->alloc_large = AllocLarge;
+    mem->alloc_sarray = AllocSamples;
+    mem->alloc_barray = AllocBlocks;
+    mem->request_virt_sarray = RequestSamples;
+    mem->request_virt_barray = RequestBlocks;
+    mem->realize_virt_arrays = RealizeArrays;
+    mem->access_virt_barray = AccessBlocks;
+    mem->free_pool = FreePool;
+    mem->self_destruct = SelfDestruct;
+}
+
+std::size_t OwnBlockArrayBytes(j_common_ptr cinfo)
+{
+    const Arrays* arrays = Of(cinfo);
+    return arrays ? arrays->Held : 0;
+}
+
+std::size_t BlockArrayBytesInUse()
+{
+    return BytesInUse.load(std::memory_order_relaxed);
+}
+
+}  // namespace decoder

@@ -12,8 +12,9 @@
 //                                               RENDER_BENCH_BANDS=1 also prints the two bands
 //                                               of the last round
 //   render_bench FILE.jpg [WxH] [rounds]        prints render_ms=... floor_ms=... ratio=...
-//   render_bench --make OUT.jpg WxH [restart]   writes a photo-like test JPEG of that size,
-//                                               with a restart marker every row of blocks
+//   render_bench --make OUT.jpg WxH [restart|progressive]
+//                                               writes a photo-like test JPEG of that size, with
+//                                               a restart marker every row of blocks, or progressive
 //   render_bench --repeat FILE.jpg BANDS ROUNDS [all]
 //                                               only renders, for a profiler (BANDS 0: one per core;
 //                                               all: every row decoded, none skipped)
@@ -107,7 +108,9 @@ bool FloorDecode(const char* path, bool entropyOnly = false)
 
 // Smooth gradients with fine noise compress roughly like a camera photo at quality 90 (4:2:0).
 // Grayscale8 images are written as gray JPEG files.
-bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, const QImage& image, bool restart)
+// Progressive files get libjpeg's default script (jpeg_simple_progression), as most encoders write it.
+bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, const QImage& image, bool restart,
+              bool progressive)
 {
     if (setjmp(err->JumpBack))
         return false;
@@ -121,6 +124,8 @@ bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, c
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, 90, TRUE);
     cinfo->restart_in_rows = restart ? 1 : 0;
+    if (progressive)
+        jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<uchar*>(image.constScanLine(int(cinfo->next_scanline)));
@@ -130,7 +135,7 @@ bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, std::FILE* file, c
     return true;
 }
 
-bool MakePhoto(const char* path, int w, int h, bool restart, bool gray = false)
+bool MakePhoto(const char* path, int w, int h, bool restart, bool gray = false, bool progressive = false)
 {
     QImage image(w, h, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     QRandomGenerator random(42);
@@ -154,7 +159,7 @@ bool MakePhoto(const char* path, int w, int h, bool restart, bool gray = false)
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.Pub);
     err.Pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->JumpBack, 1); };
-    const bool ok = Compress(&cinfo, &err, file, image, restart);
+    const bool ok = Compress(&cinfo, &err, file, image, restart, progressive);
     jpeg_destroy_compress(&cinfo);
     return std::fclose(file) == 0 && ok;
 }
@@ -259,11 +264,13 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
 }
 
 // The figures the render is held to, each against libjpeg's one-core full decode of the same
-// file measured in the same rounds: 24 and 50 megapixel baseline colour photos and a 24
-// megapixel gray one (236 levels, ordered dither: the fast setting) onto a full-HD screen, made
-// in a temporary folder for the run. Each line: the render as the viewer runs it (bands on the
-// free cores), the same with every row decoded (no rows skipped), and on one decoder; wall
-// clock, and processor time of the slowest band (what the wall clock is on idle cores).
+// file measured in the same rounds: 24 and 50 megapixel baseline colour photos, a 24
+// megapixel gray one (236 levels, ordered dither: the fast setting) and a 24 megapixel
+// progressive colour one onto a full-HD screen, made in a temporary folder for the run. Each
+// line: the render as the viewer runs it (bands on the free cores), the same with every row
+// decoded (no rows skipped), and on one decoder; wall clock, and processor time of the slowest
+// band (what the wall clock is on idle cores). A progressive photo stays on one decoder: its
+// lines show the render's wall clock and processor time, and libjpeg's entropy decoding alone.
 int Suite(int rounds)
 {
     char folder[] = "/tmp/render_bench.XXXXXX";
@@ -273,15 +280,18 @@ int Suite(int rounds)
         const char* Name;
         int W, H;
         bool Gray;
+        bool Progressive;
     };
-    const Photo photos[] = {
-        {"24MP colour", 6000, 4000, false}, {"50MP colour", 8660, 5773, false}, {"24MP gray 236", 6000, 4000, true}};
+    const Photo photos[] = {{"24MP colour", 6000, 4000, false, false},
+                            {"50MP colour", 8660, 5773, false, false},
+                            {"24MP gray 236", 6000, 4000, true, false},
+                            {"24MP progr.", 6000, 4000, false, true}};
     std::printf("%d rounds, %u cores, 1920x1080 screen, fast setting; ratios to libjpeg's one-core full decode\n",
                 rounds, std::thread::hardware_concurrency());
     int status = 0;
     for (const Photo& photo : photos) {
         const std::string path = std::string(folder) + "/photo.jpg";
-        if (!MakePhoto(path.c_str(), photo.W, photo.H, false, photo.Gray)) {
+        if (!MakePhoto(path.c_str(), photo.W, photo.H, false, photo.Gray, photo.Progressive)) {
             status = 1;
             break;
         }
@@ -317,8 +327,23 @@ int Suite(int rounds)
                 return ok;
             };
             double bw = 0, bc = 0, aw = 0, ac = 0, ow = 0, oc = 0, ow2 = 0, oac = 0, sw = 0, sc = 0, sac = 0;
-            bool ok = render({}, &bw, &bc) && render(all, &aw, &ac) && render(one, &ow, &oc)
-                      && render({1, {}, true, false}, &ow2, &oac);
+            bool ok = render({}, &bw, &bc);
+            if (photo.Progressive) {
+                if (!floorOk || !ok) {
+                    std::fprintf(stderr, "render_bench: cannot decode the %s photo\n", photo.Name);
+                    status = 1;
+                    break;
+                }
+                if (i > 0) {
+                    floorWall.push_back(fw);
+                    floorCpu.push_back(fc);
+                    entropyCpu.push_back(ec);
+                    bandsWall.push_back(bw);
+                    bandsCpu.push_back(bc);
+                }
+                continue;
+            }
+            ok = ok && render(all, &aw, &ac) && render(one, &ow, &oc) && render({1, {}, true, false}, &ow2, &oac);
             // Two bands split where they balance by the processor time of one decoder (d a row) and
             // of passing over rows (e a row): band 1 decodes k rows, band 2 passes over k and
             // decodes the rest, k = H d / (2d - e). Their slowest band's processor time is what
@@ -360,6 +385,13 @@ int Suite(int rounds)
         if (status != 0)
             break;
         const double fw = Median(floorWall), fc = Median(floorCpu);
+        if (photo.Progressive) {
+            std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f\n", photo.Name, fw, Median(bandsWall),
+                        Median(bandsWall) / fw);
+            std::printf("%-14s cpu:  floor_ms=%.1f render_ms=%.1f ratio=%.3f | entropy_ms=%.1f h=%.3f\n", photo.Name,
+                        fc, Median(bandsCpu), Median(bandsCpu) / fc, Median(entropyCpu), Median(entropyCpu) / fc);
+            continue;
+        }
         std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f, every row decoded %.3f, one decoder %.3f\n",
                     photo.Name, fw, Median(bandsWall), Median(bandsWall) / fw, Median(allWall) / fw,
                     Median(oneWall) / fw);
@@ -400,7 +432,8 @@ int main(int argc, char** argv)
         if (std::sscanf(argv[3], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
             return 2;
         const bool restart = argc >= 5 && std::strcmp(argv[4], "restart") == 0;
-        return MakePhoto(argv[2], w, h, restart) ? 0 : 1;
+        const bool progressive = argc >= 5 && std::strcmp(argv[4], "progressive") == 0;
+        return MakePhoto(argv[2], w, h, restart, false, progressive) ? 0 : 1;
     }
     if (argc >= 5 && std::strcmp(argv[1], "--repeat") == 0) {
         QFile file(QString::fromLocal8Bit(argv[2]));

@@ -71,8 +71,10 @@ bool DecodeAll(jpeg_decompress_struct* cinfo, ErrorManager* err, std::FILE* file
     }
     jpeg_start_decompress(cinfo);
     if (entropyOnly) {
-        // Skipping to the very end returns at once; to the last row it entropy-decodes them all.
-        jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
+        // A multi-scan file was read whole by jpeg_start_decompress. In a single-scan one,
+        // skipping to the very end returns at once; to the last row it entropy-decodes them all.
+        if (!jpeg_has_multiple_scans(cinfo))
+            jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
         jpeg_abort_decompress(cinfo);
         return true;
     }
@@ -270,7 +272,8 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
 // line: the render as the viewer runs it (bands on the free cores), the same with every row
 // decoded (no rows skipped), and on one decoder; wall clock, and processor time of the slowest
 // band (what the wall clock is on idle cores). A progressive photo stays on one decoder: its
-// lines show the render's wall clock and processor time, and libjpeg's entropy decoding alone.
+// lines show the render's wall clock and processor time, and libjpeg's reading of all its scans
+// (entropy decoding into the coefficient arrays, in jpeg_start_decompress) alone.
 int Suite(int rounds)
 {
     char folder[] = "/tmp/render_bench.XXXXXX";
@@ -388,7 +391,7 @@ int Suite(int rounds)
         if (photo.Progressive) {
             std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f\n", photo.Name, fw, Median(bandsWall),
                         Median(bandsWall) / fw);
-            std::printf("%-14s cpu:  floor_ms=%.1f render_ms=%.1f ratio=%.3f | entropy_ms=%.1f h=%.3f\n", photo.Name,
+            std::printf("%-14s cpu:  floor_ms=%.1f render_ms=%.1f ratio=%.3f | scans read_ms=%.1f (%.3f)\n", photo.Name,
                         fc, Median(bandsCpu), Median(bandsCpu) / fc, Median(entropyCpu), Median(entropyCpu) / fc);
             continue;
         }

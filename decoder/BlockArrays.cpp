@@ -183,9 +183,11 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr cinfo, int pool, boolean preZero, JD
     return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
-// How many access heights (maxaccess rows) of every array fit in the memory left, as libjpeg
-// reckons it: when not every array fits whole, each gets the same number of them, and an array
-// that would need more wants a backing store, which this libjpeg has not.
+// Ends the decode where libjpeg's own arrays would have ended it: when not every array fits
+// whole in what max_memory_to_use leaves, libjpeg gives each the same number of access heights
+// (maxaccess rows), and an array that needs more wants a backing store, which this libjpeg has
+// not. What is left is reckoned from what libjpeg was asked for; libjpeg's own count also holds
+// the slack of its pools, some 10-15 KB more.
 void CheckMemoryLimit(j_common_ptr cinfo, const Arrays* arrays)
 {
     std::uint64_t perAccess = 0;

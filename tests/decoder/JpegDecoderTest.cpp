@@ -820,7 +820,8 @@ TEST(JpegSkip, SampledRowsAtTheEdgesOfRowsOfBlocks)
 }
 
 // Cut files and files whose data goes on past the picture end as after a full decode: a skip never
-// takes the decoder past the last row, which reads on to the end-of-image marker.
+// takes the decoder past the last row, which reads on to the end-of-image marker. A broken marker
+// after the picture data leaves the picture whole, on one decoder and in bands alike.
 TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
 {
     const QByteArray full = testsupport::MakeJpeg(NoisyImage(400, 300), {JpegKind::Rgb, 95});
@@ -829,11 +830,10 @@ TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
     const QByteArray cutEarly = full.left(full.size() * 3 / 10);
     const QByteArray cutLate = full.left(full.size() * 98 / 100);
     for (const QByteArray& jpeg : {full, cutEarly, cutLate, damagedTail}) {
-        // A damaged file is compared on one decoder only: in bands, the rows past a cut are drawn
-        // by whichever band reaches them first, and the band that meets damage after the picture
-        // stops the others wherever they are.
+        // A cut file is compared on one decoder only: in bands, the rows past the cut are drawn by
+        // whichever band reaches them first.
         std::vector<decoder::BandOptions> plans{decoder::BandOptions{1, {}}};
-        if (jpeg == full)
+        if (jpeg == full || jpeg == damagedTail)
             plans.push_back(decoder::BandOptions{0, {96, 200}, false});
         for (const decoder::BandOptions& plan : plans) {
             QImage all(97, 73, QImage::Format_RGB32);
@@ -844,6 +844,12 @@ TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
                 decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, skipped, plan);
             EXPECT_EQ(a.Decoded, b.Decoded);
             EXPECT_TRUE(all == skipped);
+            if (jpeg == damagedTail) {
+                QImage whole(97, 73, QImage::Format_RGB32);
+                ASSERT_TRUE(decoder::RenderJpegData(full, decoder::DecodeMode::Fast, true, whole, {1, {}}).Decoded);
+                EXPECT_TRUE(b.Decoded);
+                EXPECT_TRUE(skipped == whole);
+            }
         }
     }
 }

@@ -119,7 +119,8 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t,
     // Only the band that reaches the end reads on to the end-of-image marker, as a single
     // decoder would. Every row is drawn by then: damage after the picture data leaves the
     // picture whole, so it fails neither this band nor the others still drawing theirs.
-    FinishAfterLastRow(cinfo, err);
+    if (!t->FromRing)
+        FinishAfterLastRow(cinfo, err);
     return true;
 }
 

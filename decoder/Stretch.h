@@ -35,6 +35,8 @@ struct ScanTarget {
     OutputFormat Format;
     QRgb Palette[256];
     bool SkipUnsampled;  // rows no target row samples are passed over (see CanSkipRows)
+    bool FromRing;       // the coefficients come from another thread (EntropySplit): the file is
+                         // not read past the header, not even on to its end after the last row
 };
 
 // Whether rows the stretch does not sample may be passed over with jpeg_skip_scanlines, the rows

@@ -172,6 +172,10 @@ void RunEntropy(EntropyJob* job)
     }
     if (!job->Ok)
         job->Ring->Stop();
+    // As with bands: on a core shared with busy programs the other thread waits for this one,
+    // and one decoder would have been done sooner.
+    if (job->BackOff && Starved(started, cpuStart))
+        NoteStarved();
     job->CpuMs = ThreadCpuMs() - cpuStart;
     job->Ms = MsSince(started);
 }

@@ -79,6 +79,7 @@ struct EntropyJob {
     const CancelFlag* Cancel = nullptr;
     std::atomic<bool>* Stop = nullptr;  // set by the render's decoder when it gives up
     CoefficientRing* Ring = nullptr;
+    bool BackOff = true;  // a thread that got too little of a core keeps the next renders on one
     // results
     bool Ok = false;
     bool Cancelled = false;

@@ -178,6 +178,7 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
         entropy.Cancel = cancel;
         entropy.Stop = &stop;
         entropy.Ring = &ring;
+        entropy.BackOff = options.BackOff;
         std::thread thread;
         if (split) {
             try {

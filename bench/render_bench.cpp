@@ -269,11 +269,12 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
 // file measured in the same rounds: 24 and 50 megapixel baseline colour photos, a 24
 // megapixel gray one (236 levels, ordered dither: the fast setting) and a 24 megapixel
 // progressive colour one onto a full-HD screen, made in a temporary folder for the run. Each
-// line: the render as the viewer runs it (bands on the free cores), the same with every row
-// decoded (no rows skipped), and on one decoder; wall clock, and processor time of the slowest
-// band (what the wall clock is on idle cores). A progressive photo stays on one decoder: its
-// lines show the render's wall clock and processor time, and libjpeg's reading of all its scans
-// (entropy decoding into the coefficient arrays, in jpeg_start_decompress) alone.
+// line: the render as the viewer runs it (on two cores without restart markers: entropy
+// decoding on one, the rest on the other), the same with every row decoded (no rows skipped),
+// on one decoder, and in two bands; wall clock, and processor time of the slowest thread (what
+// the wall clock is on idle cores). A progressive photo stays on one decoder: its lines show the
+// render's wall clock and processor time, and libjpeg's reading of all its scans (entropy
+// decoding into the coefficient arrays, in jpeg_start_decompress) alone.
 int Suite(int rounds)
 {
     char folder[] = "/tmp/render_bench.XXXXXX";
@@ -400,9 +401,10 @@ int Suite(int rounds)
                     Median(oneWall) / fw);
         const double h = Median(entropyCpu) / fc, d = Median(oneCpu) / fc;
         std::printf("%-14s cpu:  floor_ms=%.1f entropy h=%.3f | one decoder d=%.3f, every row decoded %.3f | "
-                    "two cores (slowest band at the balance point) %.3f (predicted %.3f), every row decoded %.3f\n",
+                    "two bands at the balance point %.3f (predicted %.3f), every row decoded %.3f | "
+                    "as the viewer renders (slowest thread) %.3f\n",
                     photo.Name, fc, h, d, Median(oneAllCpu) / fc, Median(splitCpu) / fc,
-                    h / (1 - std::pow(1 - h / d, 2)), Median(splitAllCpu) / fc);
+                    h / (1 - std::pow(1 - h / d, 2)), Median(splitAllCpu) / fc, Median(bandsCpu) / fc);
     }
     const std::string leftover = std::string(folder) + "/photo.jpg";
     std::remove(leftover.c_str());

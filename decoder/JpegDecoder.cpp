@@ -2,6 +2,7 @@
 
 #include "decoder/BandJob.h"
 #include "decoder/BandPlan.h"
+#include "decoder/EntropySplit.h"
 #include "decoder/FitRect.h"
 #include "decoder/JpegSetup.h"
 #include "decoder/JpegSource.h"
@@ -87,10 +88,14 @@ public:
     // Whether the rows the stretch does not sample may be skipped (see CanSkipRows).
     [[nodiscard]] bool SkipsRows() const { return CanSkipRows(&Info); }
 
-    // Decodes into `rect` of `image` (Format_RGB32); with a board, only the first band. With
-    // `skip`, rows no target row samples are skipped where that gives the same picture.
+    // Whether another thread may do the entropy decoding (see CanSplitEntropy).
+    [[nodiscard]] bool SplitsEntropy() const { return EntropySplitBuilt() && CanSplitEntropy(&Info); }
+
+    // Decodes into `rect` of `image` (Format_RGB32); with a board, only the first band; with a
+    // ring, from the coefficients another thread puts there. With `skip`, rows no target row
+    // samples are skipped where that gives the same picture.
     bool DecodeInto(QImage& image, const FitRectangle& rect, bool skip, BandBoard* board = nullptr,
-                    const Sampling* shared = nullptr)
+                    const Sampling* shared = nullptr, CoefficientRing* ring = nullptr)
     {
         const Sampling own = shared ? Sampling{} : MakeSampling(Width, Height, rect);
         const Sampling& sampling = shared ? *shared : own;
@@ -104,6 +109,7 @@ public:
         target->Row = row.data();
         target->Format = Format;
         target->SkipUnsampled = skip && SkipsRows();
+        target->FromRing = ring != nullptr;
         // Past the header the source sees a cancel too: a skip over rows of blocks reports no
         // progress.
         Source->Cancel = Watch.Cancel;
@@ -111,8 +117,11 @@ public:
             Watch.Stop = &board->Stop;
             Source->Stop = &board->Stop;
         }
-        return StartDecompress(&Info, &Error, target->Format, target->Palette)
-               && DecodeRows(&Info, &Error, target.get(), board, 0, 0);
+        if (!StartDecompress(&Info, &Error, target->Format, target->Palette))
+            return false;
+        if (ring)
+            TakeCoefficients(&Info, ring);
+        return DecodeRows(&Info, &Error, target.get(), board, 0, 0);
     }
 
     [[nodiscard]] bool Cancelled() const { return Watch.Cancelled || (Source && Source->Cancelled); }
@@ -156,14 +165,54 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     bands = 1 + claim.More(bands - 1, options.Bands > 0 || !options.FirstRows.empty(), options.BackOff);
     const Clock::time_point started = Clock::now();
     const double cpuStart = ThreadCpuMs();
-    if (bands == 1) {
-        result.Decoded = decoder.DecodeInto(buffer, rect, options.SkipRows);
+    // On two cores a picture without restart markers gets its entropy decoding done on the other
+    // core (EntropySplit) instead of a second band, which would first have to entropy-decode all
+    // the rows above it.
+    bool split = bands == 2 && options.SplitEntropy && options.FirstRows.empty() && decoder.SplitsEntropy();
+    if (bands == 1 || split) {
+        CoefficientRing ring;
+        std::atomic<bool> stop{false};
+        EntropyJob entropy;
+        entropy.Mode = mode;
+        entropy.Read = &read;
+        entropy.Cancel = cancel;
+        entropy.Stop = &stop;
+        entropy.Ring = &ring;
+        entropy.BackOff = options.BackOff;
+        std::thread thread;
+        if (split) {
+            try {
+                thread = std::thread(RunEntropy, &entropy);
+            } catch (const std::system_error&) {
+                split = false;  // no thread to be had: this one decodes it all
+                claim.Release(1);
+            }
+        }
+        result.Decoded = decoder.DecodeInto(buffer, rect, options.SkipRows, nullptr, nullptr, split ? &ring : nullptr);
+        const double ms = MsSince(started);
+        const double cpuMs = ThreadCpuMs() - cpuStart;
         result.Cancelled = decoder.Cancelled();
+        if (split) {
+            if (!result.Decoded) {
+                stop = true;
+                ring.Stop();
+            }
+            thread.join();
+            claim.Release(1);
+            result.Decoded = result.Decoded && entropy.Ok;
+            result.Cancelled = result.Cancelled || entropy.Cancelled;
+            if (result.Cancelled)
+                result.Decoded = false;
+            result.Bands = 2;
+        }
         result.Cut = decoder.Cut();
         result.Scans = decoder.Scans();
         result.BlocksRead = decoder.BlocksRead();
-        if (costs)
-            *costs = {{0, decoder.RowsDecoded(), 0, MsSince(started), ThreadCpuMs() - cpuStart}};
+        if (costs) {
+            *costs = {{0, decoder.RowsDecoded(), 0, ms, cpuMs}};
+            if (split)
+                costs->push_back({0, 0, entropy.Ms, 0, entropy.CpuMs});
+        }
         return result;
     }
 

@@ -64,7 +64,10 @@ struct RenderResult {
 // decoding only (jpeg_skip_scanlines, the output is identical), and decodes its band. Where a
 // band starts is decided while the decoders run, from their measured speeds, so that all finish
 // together. Progressive files, and gray files with Floyd-Steinberg dithering (its error spreads
-// from row to row), stay on one decoder.
+// from row to row), stay on one decoder. With two decoders, a colour picture without restart
+// markers is not cut at all: its second band would pass over about half the picture for
+// nothing. One decoder entropy-decodes it on a thread of its own and hands the coefficients to
+// the other, which does the rest (transform, upsampling, colour, skipped rows).
 //
 // Bands pay off only on cores nothing else wants: passing over the rows above costs processor
 // time that a single decoder never spends. So a render takes only the cores that the other
@@ -78,6 +81,10 @@ struct BandOptions {
     bool BackOff = true;         // false: bands start and stay whatever else keeps the cores busy
     bool SkipRows = true;        // false: every row is decoded, also those the stretch does not sample
                                  // (the picture is the same; for tests and the benchmark)
+    bool SplitEntropy = true;    // two decoders on a colour picture without restart markers (and no
+                                 // FirstRows) do not take bands: one entropy-decodes it, the other does
+                                 // the rest (the picture is the same). false: bands (for tests and the
+                                 // benchmark)
 };
 
 // What each band of a render cost, for the benchmark.

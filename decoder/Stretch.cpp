@@ -53,6 +53,15 @@ int FirstTargetRow(const ScanTarget* t, int source)
     return int(std::lower_bound(t->SourceRow, t->SourceRow + t->Rect.Height, source) - t->SourceRow);
 }
 
+// Reads on to the end-of-image marker; an error there (a broken marker after the picture data)
+// is left unanswered: the caller has every row already.
+void FinishAfterLastRow(jpeg_decompress_struct* cinfo, ErrorManager* err)
+{
+    if (setjmp(err->JumpBack))
+        return;
+    jpeg_finish_decompress(cinfo);
+}
+
 }  // namespace
 
 Sampling MakeSampling(int w, int h, const FitRectangle& rect)
@@ -108,8 +117,10 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t,
         nextTarget = last;
     }
     // Only the band that reaches the end reads on to the end-of-image marker, as a single
-    // decoder would, so damage after the picture data fails a banded render alike.
-    jpeg_finish_decompress(cinfo);
+    // decoder would. Every row is drawn by then: damage after the picture data leaves the
+    // picture whole, so it fails neither this band nor the others still drawing theirs.
+    if (!t->FromRing)
+        FinishAfterLastRow(cinfo, err);
     return true;
 }
 

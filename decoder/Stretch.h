@@ -35,6 +35,8 @@ struct ScanTarget {
     OutputFormat Format;
     QRgb Palette[256];
     bool SkipUnsampled;  // rows no target row samples are passed over (see CanSkipRows)
+    bool FromRing;       // the coefficients come from another thread (EntropySplit): the file is
+                         // not read past the header, not even on to its end after the last row
 };
 
 // Whether rows the stretch does not sample may be passed over with jpeg_skip_scanlines, the rows
@@ -49,8 +51,8 @@ struct ScanTarget {
 // the picture ends or, with a board, the row where the next band starts; with SkipUnsampled the
 // rows between sampled ones are skipped. The last row of the picture is always read, so that
 // jpeg_finish_decompress reads on to the end-of-image marker as after a full decode (a skip to
-// the end would take the picture as read). Returns false on a libjpeg error (warnings about
-// damaged data are not errors).
+// the end would take the picture as read). Returns false on a libjpeg error up to the last row
+// (warnings about damaged data are not errors; nor is damage after the picture data).
 // `origin` is the picture row of the decoder's first row (a band begun at a restart marker).
 bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* err, ScanTarget* t, BandBoard* board, int band,
                 int origin);

@@ -507,7 +507,7 @@ TEST(JpegBands, BandedRendersEqualOneDecoder)
         bool fixed;
     };
     const Plan plans[] = {
-        {"measured, 2 bands", {2, {}}, false},
+        {"measured, 2 bands", {2, {}, true, true, false}, false},
         {"measured, 3 bands", {3, {}}, false},
         {"measured, 4 bands", {4, {}}, false},
         {"second band from row 1", {0, {1}}, true},
@@ -600,11 +600,98 @@ TEST(JpegBands, CancelledBandedRenderStopsEveryBand)
     const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(640, 480));
     decoder::CancelFlag cancel{true};
     QImage screen(64, 48, QImage::Format_RGB32);
-    for (const decoder::BandOptions& bands : {decoder::BandOptions{3, {}}, decoder::BandOptions{0, {160, 320}}}) {
+    for (const decoder::BandOptions& bands :
+         {decoder::BandOptions{3, {}}, decoder::BandOptions{0, {160, 320}}, decoder::BandOptions{2, {}}}) {
         const decoder::RenderResult result =
             decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, screen, bands, nullptr, &cancel);
         EXPECT_TRUE(result.Cancelled);
         EXPECT_FALSE(result.Decoded);
+    }
+}
+
+// Two decoders on a colour picture without restart markers: one entropy-decodes it, the other takes
+// its coefficients and draws. Whatever the picture, its damage and the rows skipped, the screen
+// is the same as from one decoder.
+TEST(JpegEntropySplit, SplitRendersEqualOneDecoder)
+{
+    using testsupport::Chroma;
+    using testsupport::MakeJpeg;
+    const QByteArray plain = MakeJpeg(NoisyImage(301, 203));
+    QByteArray damaged = plain;
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 60; i += 7)
+        damaged[i] = char(damaged[i] ^ 0x5A);
+    struct Picture {
+        const char* name;
+        QByteArray jpeg;
+        bool splits;
+    };
+    // clang-format off
+    const Picture pictures[] = {
+        {"4:2:0, height not a multiple of its rows of blocks", plain, true},
+        {"4:2:2", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 90, false, 0, Chroma::S422}), true},
+        {"4:4:4", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 90, false, 0, Chroma::S444}), true},
+        {"4:4:0", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 90, false, 0, Chroma::S440}), true},
+        {"CMYK", MakeJpeg(NoisyImage(120, 77), {JpegKind::Cmyk}), true},
+        {"YCCK", MakeJpeg(NoisyImage(120, 77), {JpegKind::Ycck}), true},
+        {"one row of blocks", MakeJpeg(NoisyImage(64, 16)), true},
+        {"tiny", MakeJpeg(NoisyImage(5, 3)), true},
+        {"cut in the middle", plain.left(plain.size() / 2), true},
+        {"damaged in the middle", damaged, true},
+        {"restart markers: bands", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 90, false, 1}), false},
+        {"gray: bands or one decoder", MakeJpeg(NoisyImage(301, 203), {JpegKind::Gray}), false},
+        {"progressive: one decoder", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 85, true}), false},
+    };
+    // clang-format on
+    const QSize screens[] = {{301, 203}, {97, 61}, {640, 480}};
+    for (const Picture& p : pictures) {
+        ASSERT_FALSE(p.jpeg.isEmpty()) << p.name;
+        for (const decoder::DecodeMode mode : {decoder::DecodeMode::Fast, decoder::DecodeMode::Quality}) {
+            for (const QSize screen : screens) {
+                for (const bool skip : {true, false}) {
+                    SCOPED_TRACE(std::string(p.name) + (mode == decoder::DecodeMode::Fast ? ", fast" : ", quality")
+                                 + ", screen " + std::to_string(screen.width()) + "x" + std::to_string(screen.height())
+                                 + (skip ? "" : ", every row"));
+                    QImage one(screen, QImage::Format_RGB32);
+                    QImage two(screen, QImage::Format_RGB32);
+                    const decoder::RenderResult single =
+                        decoder::RenderJpegData(p.jpeg, mode, true, one, {1, {}, true, skip});
+                    std::vector<decoder::BandCost> costs;
+                    const decoder::RenderResult split =
+                        decoder::RenderJpegData(p.jpeg, mode, true, two, {2, {}, false, skip}, &costs);
+                    EXPECT_TRUE(split.Decoded);
+                    EXPECT_EQ(single.Decoded, split.Decoded);
+                    EXPECT_TRUE(one == two);
+                    // The entropy decoder draws no rows.
+                    const bool wasSplit = split.Bands == 2 && costs.size() == 2 && costs[1].Rows == 0;
+                    EXPECT_EQ(wasSplit, p.splits);
+                }
+            }
+        }
+    }
+}
+
+// A cancel at any moment ends both threads, whichever of them waits for the other: the render
+// returns, cancelled or, when the cancel came too late, with the whole picture.
+TEST(JpegEntropySplit, ACancelAtAnyMomentEndsBothThreads)
+{
+    const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(1600, 1200));
+    QImage one(400, 300, QImage::Format_RGB32);
+    ASSERT_TRUE(decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, one, {1, {}}).Decoded);
+    for (int i = 0; i < 40; ++i) {
+        decoder::CancelFlag cancel{false};
+        QImage two(400, 300, QImage::Format_RGB32);
+        std::thread canceller([&cancel, i] {
+            for (int spin = 0; spin < i * 1000; ++spin)
+                std::this_thread::yield();
+            cancel = true;
+        });
+        const decoder::RenderResult result =
+            decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, two, {2, {}, false}, nullptr, &cancel);
+        canceller.join();
+        EXPECT_NE(result.Cancelled, result.Decoded);
+        if (result.Decoded) {
+            EXPECT_TRUE(two == one);
+        }
     }
 }
 
@@ -820,7 +907,8 @@ TEST(JpegSkip, SampledRowsAtTheEdgesOfRowsOfBlocks)
 }
 
 // Cut files and files whose data goes on past the picture end as after a full decode: a skip never
-// takes the decoder past the last row, which reads on to the end-of-image marker.
+// takes the decoder past the last row, which reads on to the end-of-image marker. A broken marker
+// after the picture data leaves the picture whole, on one decoder and in bands alike.
 TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
 {
     const QByteArray full = testsupport::MakeJpeg(NoisyImage(400, 300), {JpegKind::Rgb, 95});
@@ -829,11 +917,10 @@ TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
     const QByteArray cutEarly = full.left(full.size() * 3 / 10);
     const QByteArray cutLate = full.left(full.size() * 98 / 100);
     for (const QByteArray& jpeg : {full, cutEarly, cutLate, damagedTail}) {
-        // A damaged file is compared on one decoder only: in bands, the rows past a cut are drawn
-        // by whichever band reaches them first, and the band that meets damage after the picture
-        // stops the others wherever they are.
+        // A cut file is compared on one decoder only: in bands, the rows past the cut are drawn by
+        // whichever band reaches them first.
         std::vector<decoder::BandOptions> plans{decoder::BandOptions{1, {}}};
-        if (jpeg == full)
+        if (jpeg == full || jpeg == damagedTail)
             plans.push_back(decoder::BandOptions{0, {96, 200}, false});
         for (const decoder::BandOptions& plan : plans) {
             QImage all(97, 73, QImage::Format_RGB32);
@@ -844,6 +931,12 @@ TEST(JpegSkip, CutAndOverlongFilesEndAsAfterAFullDecode)
                 decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, skipped, plan);
             EXPECT_EQ(a.Decoded, b.Decoded);
             EXPECT_TRUE(all == skipped);
+            if (jpeg == damagedTail) {
+                QImage whole(97, 73, QImage::Format_RGB32);
+                ASSERT_TRUE(decoder::RenderJpegData(full, decoder::DecodeMode::Fast, true, whole, {1, {}}).Decoded);
+                EXPECT_TRUE(b.Decoded);
+                EXPECT_TRUE(skipped == whole);
+            }
         }
     }
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include <jerror.h>
 
@@ -30,6 +32,7 @@ struct BlockArray {
     JDIMENSION BlocksPerRow = 0;
     JDIMENSION MaxAccess = 0;
     JDIMENSION FirstUnwrittenRow = 0;
+    int Index = 0;  // requests come one per component, in component order
     bool PreZero = false;
     BlockArray* Next = nullptr;
 };
@@ -52,6 +55,9 @@ struct Arrays {
     SampleArraySize* Samples = nullptr;
     std::uint64_t Allocated[JPOOL_NUMPOOLS] = {};  // what libjpeg was asked for, by pool
     std::size_t Held = 0;                          // mapped for Blocks
+    int Requested = 0;                             // arrays asked for since the image pool began
+    ScanHandOver* HandOver = nullptr;              // the memory and the rows are shared
+    bool Later = false;
 };
 
 Arrays* Of(j_common_ptr cinfo)
@@ -111,7 +117,7 @@ void GiveBack(void* memory, std::size_t)
 void ReleaseBlocks(Arrays* arrays)
 {
     for (BlockArray* array = arrays->Blocks; array; array = array->Next) {
-        if (array->Memory)
+        if (array->Memory && !arrays->HandOver)
             GiveBack(array->Memory, array->Bytes);
         array->Memory = nullptr;
         array->Rows = nullptr;
@@ -120,6 +126,7 @@ void ReleaseBlocks(Arrays* arrays)
     arrays->Held = 0;
     arrays->Blocks = nullptr;
     arrays->Samples = nullptr;
+    arrays->Requested = 0;
 }
 
 void* AllocSmall(j_common_ptr cinfo, int pool, std::size_t bytes)
@@ -178,6 +185,7 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr cinfo, int pool, boolean preZero, JD
     array->BlocksPerRow = blocksPerRow;
     array->MaxAccess = maxAccess;
     array->PreZero = preZero != 0;
+    array->Index = arrays->Requested++;
     array->Next = arrays->Blocks;
     arrays->Blocks = array;
     return reinterpret_cast<jvirt_barray_ptr>(array);
@@ -236,7 +244,8 @@ void RealizeArrays(j_common_ptr cinfo)
         // Room for the row pointers first: if that fails, nothing is mapped yet.
         auto* rows = static_cast<JBLOCKARRAY>(AllocSmall(cinfo, JPOOL_IMAGE, array->RowCount * sizeof(JBLOCKROW)));
         std::size_t taken = 0;
-        void* memory = TakeZeroed(std::max<std::size_t>(rowBytes * array->RowCount, 1), &taken);
+        const std::size_t bytes = std::max<std::size_t>(rowBytes * array->RowCount, 1);
+        void* memory = arrays->HandOver ? arrays->HandOver->Memory(array->Index, bytes) : TakeZeroed(bytes, &taken);
         if (!memory)
             ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
         array->Memory = memory;
@@ -261,6 +270,13 @@ JBLOCKARRAY AccessBlocks(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIMENSION
     const JDIMENSION endRow = firstRow + rows;
     if (endRow > array->RowCount || endRow < firstRow || rows > array->MaxAccess || !array->Rows)
         ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    if (const Arrays* arrays = Of(cinfo); arrays->HandOver) {
+        const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+        if (!arrays->Later)
+            arrays->HandOver->EarlierAt(scan, array->Index, firstRow);
+        else if (!arrays->HandOver->WaitFor(writable ? scan - 1 : -1, array->Index, endRow))
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    }
     if (array->FirstUnwrittenRow < endRow) {
         // A writer may not leave a gap; a reader may look ahead, at zeros.
         if (writable && array->FirstUnwrittenRow < firstRow)
@@ -301,6 +317,89 @@ void SelfDestruct(j_common_ptr cinfo)
 }
 
 }  // namespace
+
+ScanHandOver::ScanHandOver(std::vector<std::array<int, MAX_COMPONENTS>> needs, std::array<int, MAX_COMPONENTS> lastOf)
+    : Needs(std::move(needs)), LastOf(lastOf)
+{
+}
+
+ScanHandOver::~ScanHandOver()
+{
+    for (const Mapping& mapping : Mapped) {
+        if (mapping.Memory) {
+            GiveBack(mapping.Memory, mapping.Taken);
+            BytesInUse.fetch_sub(mapping.Taken, std::memory_order_relaxed);
+        }
+    }
+}
+
+void ScanHandOver::EarlierDone(bool ok)
+{
+    if (!ok)
+        Failed.store(true, std::memory_order_release);
+    Scan.store(INT_MAX, std::memory_order_release);
+    Ticks.fetch_add(1, std::memory_order_release);
+    Ticks.notify_all();
+}
+
+void ScanHandOver::EarlierAt(int scan, int component, JDIMENSION row)
+{
+    if (component < 0 || component >= MAX_COMPONENTS)
+        return;
+    Rows[std::size_t(component)].store(std::uint64_t(scan) << 32 | row, std::memory_order_release);
+    if (Scan.load(std::memory_order_relaxed) != scan)
+        Scan.store(scan, std::memory_order_release);
+    Ticks.fetch_add(1, std::memory_order_release);
+    Ticks.notify_all();
+}
+
+bool ScanHandOver::WaitFor(int scan, int component, JDIMENSION endRow)
+{
+    if (component < 0 || component >= MAX_COMPONENTS)
+        return false;
+    const std::size_t c = std::size_t(component);
+    // A scan the plan does not know (the file holds more than it found) waits for everything.
+    const int need =
+        scan < 0 || scan >= int(Needs.size()) ? (scan < 0 ? LastOf[c] : INT_MAX - 1) : Needs[std::size_t(scan)][c];
+    if (need <= 0)
+        return true;
+    for (;;) {
+        const std::uint32_t ticks = Ticks.load(std::memory_order_acquire);
+        if (Failed.load(std::memory_order_acquire))
+            return false;
+        const int now = Scan.load(std::memory_order_acquire);
+        if (now > need)
+            return true;
+        const std::uint64_t rows = Rows[c].load(std::memory_order_acquire);
+        if (now == need && int(rows >> 32) == need && JDIMENSION(rows & 0xFFFFFFFFu) >= endRow)
+            return true;
+        Ticks.wait(ticks, std::memory_order_acquire);
+    }
+}
+
+void* ScanHandOver::Memory(int index, std::size_t bytes)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (index < 0)
+        return nullptr;
+    if (std::size_t(index) >= Mapped.size())
+        Mapped.resize(std::size_t(index) + 1);
+    Mapping& mapping = Mapped[std::size_t(index)];
+    if (mapping.Memory)
+        return mapping.Bytes == bytes ? mapping.Memory : nullptr;
+    mapping.Memory = TakeZeroed(bytes, &mapping.Taken);
+    mapping.Bytes = bytes;
+    if (mapping.Memory)
+        BytesInUse.fetch_add(mapping.Taken, std::memory_order_relaxed);
+    return mapping.Memory;
+}
+
+void ShareBlockArrays(j_common_ptr cinfo, ScanHandOver* handOver, bool later)
+{
+    Arrays* arrays = Of(cinfo);
+    arrays->HandOver = handOver;
+    arrays->Later = later;
+}
 
 void UseOwnBlockArrays(j_common_ptr cinfo)
 {

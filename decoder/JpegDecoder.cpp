@@ -6,6 +6,7 @@
 #include "decoder/FitRect.h"
 #include "decoder/JpegSetup.h"
 #include "decoder/JpegSource.h"
+#include "decoder/ScanSplit.h"
 #include "decoder/Stretch.h"
 
 #include "base/DiskNames.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -87,6 +89,23 @@ public:
 
     // Whether the rows the stretch does not sample may be skipped (see CanSkipRows).
     [[nodiscard]] bool SkipsRows() const { return CanSkipRows(&Info); }
+
+    // Whether the picture's scans may be shared out among two decoders (see ScanSplit).
+    [[nodiscard]] bool SharesScans() const { return Info.progressive_mode && !Info.arith_code; }
+
+    // How the file's scans are shared out, if they can be.
+    [[nodiscard]] std::optional<ScanSplit> PlanScans() const { return PlanScanSplit(&Info, Read, Watch.WorkLimit); }
+
+    // Makes this the later of the two decoders sharing the picture's scans: it reads `stream`,
+    // whose header it reads again, and its coefficients are `handOver`'s.
+    bool FollowScans(const ReadAt* stream, ScanHandOver* handOver, DecodeMode mode)
+    {
+        jpeg_abort_decompress(&Info);
+        SwitchSource(Source.get(), stream, 0);
+        Source->StartOfFile = true;
+        ShareBlockArrays(reinterpret_cast<j_common_ptr>(&Info), handOver, true);
+        return ReadHeader(&Info, &Error, mode, &Format);
+    }
 
     // Whether another thread may do the entropy decoding (see CanSplitEntropy).
     [[nodiscard]] bool SplitsEntropy() const { return EntropySplitBuilt() && CanSplitEntropy(&Info); }
@@ -160,11 +179,59 @@ RenderResult RenderJpeg(std::unique_ptr<QIODevice> file, DecodeMode mode, bool z
     result.Height = decoder.Height;
     const FitRectangle rect = FitRect(decoder.Width, decoder.Height, buffer.width(), buffer.height(), zoomToScreen);
     const int align = decoder.BandAlign();
-    int bands = decoder.Bandable() ? BandCount(options, decoder.Width, decoder.Height, align) : 1;
+    const bool sharesScans = decoder.SharesScans() && options.FirstRows.empty();
+    int bands = decoder.Bandable() ? BandCount(options, decoder.Width, decoder.Height, align)
+                : sharesScans      ? std::min(2, BandCount(options, decoder.Width, decoder.Height, align))
+                                   : 1;
     const ReadAt& read = decoder.Positional();
     bands = 1 + claim.More(bands - 1, options.Bands > 0 || !options.FirstRows.empty(), options.BackOff);
     const Clock::time_point started = Clock::now();
     const double cpuStart = ThreadCpuMs();
+    // A progressive picture on two cores: an earlier decoder reads the first scans on the other
+    // core, this one the rest behind it, and then draws the picture (ScanSplit).
+    if (sharesScans && bands == 2) {
+        const std::optional<ScanSplit> plan = decoder.PlanScans();
+        std::thread thread;
+        ScanHandOver handOver(plan ? LaterScanNeeds(*plan) : std::vector<std::array<int, MAX_COMPONENTS>>{},
+                              plan ? EarlierLastScans(*plan) : std::array<int, MAX_COMPONENTS>{});
+        const ReadAt earlierStream = plan ? EarlierScansStream(read, *plan) : ReadAt{};
+        const ReadAt laterStream = plan ? LaterScansStream(read, *plan) : ReadAt{};
+        std::atomic<bool> stop{false};
+        EarlierScansJob earlier;
+        earlier.Read = &earlierStream;
+        earlier.Cancel = cancel;
+        earlier.Stop = &stop;
+        earlier.HandOver = &handOver;
+        earlier.BackOff = options.BackOff;
+        if (plan) {
+            try {
+                thread = std::thread(RunEarlierScans, &earlier);
+            } catch (const std::system_error&) {
+            }
+        }
+        if (!thread.joinable()) {
+            claim.Release(1);  // one decoder reads them all
+            bands = 1;
+        } else {
+            result.Decoded = decoder.FollowScans(&laterStream, &handOver, mode)
+                             && decoder.DecodeInto(buffer, rect, options.SkipRows);
+            const double ms = MsSince(started);
+            const double cpuMs = ThreadCpuMs() - cpuStart;
+            if (!result.Decoded)
+                stop = true;
+            thread.join();
+            claim.Release(1);
+            result.Cancelled = decoder.Cancelled() || earlier.Cancelled;
+            result.Decoded = result.Decoded && earlier.Ok && !result.Cancelled;
+            result.Cut = decoder.Cut();
+            result.Scans = earlier.Scans + decoder.Scans();
+            result.BlocksRead = earlier.BlocksRead + decoder.BlocksRead();
+            result.Bands = 2;
+            if (costs)
+                *costs = {{0, decoder.RowsDecoded(), 0, ms, cpuMs}, {0, 0, earlier.Ms, 0, earlier.CpuMs}};
+            return result;
+        }
+    }
     // On two cores a picture without restart markers gets its entropy decoding done on the other
     // core (EntropySplit) instead of a second band, which would first have to entropy-decode all
     // the rows above it.

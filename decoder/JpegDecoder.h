@@ -63,11 +63,14 @@ struct RenderResult {
 // further decoder reads the same bytes, passes over the rows above its band with entropy
 // decoding only (jpeg_skip_scanlines, the output is identical), and decodes its band. Where a
 // band starts is decided while the decoders run, from their measured speeds, so that all finish
-// together. Progressive files, and gray files with Floyd-Steinberg dithering (its error spreads
-// from row to row), stay on one decoder. With two decoders, a colour picture without restart
+// together. Gray files with Floyd-Steinberg dithering (its error spreads from row to row) stay on
+// one decoder. With two decoders, a colour picture without restart
 // markers is not cut at all: its second band would pass over about half the picture for
 // nothing. One decoder entropy-decodes it on a thread of its own and hands the coefficients to
 // the other, which does the rest (transform, upsampling, colour, skipped rows).
+// A progressive picture is not cut either: on two cores one decoder reads its first scans, the
+// other its last scans a few rows of blocks behind, and draws it; the picture is the same. One
+// decoder reads it all where its scans cannot be shared out so (a cut or damaged file).
 //
 // Bands pay off only on cores nothing else wants: passing over the rows above costs processor
 // time that a single decoder never spends. So a render takes only the cores that the other

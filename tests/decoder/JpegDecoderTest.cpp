@@ -499,7 +499,7 @@ TEST(JpegBands, BandedRendersEqualOneDecoder)
         {"YCCK", 120, 77, {JpegKind::Ycck}, true},
         {"fewer rows than bands", 37, 3, {}, true},
         {"one row of blocks", 64, 16, {}, true},
-        {"progressive stays on one decoder", 301, 203, {JpegKind::Rgb, 85, true}, false},
+        {"progressive: no bands (its scans may be shared)", 301, 203, {JpegKind::Rgb, 85, true}, false},
     };
     struct Plan {
         const char* name;
@@ -531,7 +531,7 @@ TEST(JpegBands, BandedRendersEqualOneDecoder)
                 EXPECT_EQ(BandedMismatches(jpeg, mode, {p.w, p.h}, plan.options, &banded), 0);
                 EXPECT_TRUE(banded.Decoded);
                 if (!bandable) {
-                    EXPECT_EQ(banded.Bands, 1);
+                    EXPECT_LE(banded.Bands, p.options.Progressive ? 2 : 1);
                 } else if (plan.fixed && FirstBandRow(plan.options.FirstRows.front(), p.options.Kind) < p.h) {
                     EXPECT_GT(banded.Bands, 1);
                 }
@@ -639,7 +639,7 @@ TEST(JpegEntropySplit, SplitRendersEqualOneDecoder)
         {"damaged in the middle", damaged, true},
         {"restart markers: bands", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 90, false, 1}), false},
         {"gray: bands or one decoder", MakeJpeg(NoisyImage(301, 203), {JpegKind::Gray}), false},
-        {"progressive: one decoder", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 85, true}), false},
+        {"progressive: scans shared", MakeJpeg(NoisyImage(301, 203), {JpegKind::Rgb, 85, true}), true},
     };
     // clang-format on
     const QSize screens[] = {{301, 203}, {97, 61}, {640, 480}};

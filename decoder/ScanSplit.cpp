@@ -1,0 +1,344 @@
+#include "decoder/ScanSplit.h"
+
+#include "decoder/BandPlan.h"
+#include "decoder/JpegSetup.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace decoder {
+
+namespace {
+
+constexpr unsigned char EndOfImage[2] = {0xFF, 0xD9};
+
+// The whole file: the plan needs every marker, and the decoders read all of it anyway.
+QByteArray ReadWhole(const ReadAt& read)
+{
+    QByteArray bytes;
+    constexpr qint64 Piece = 1 << 20;
+    for (;;) {
+        const qint64 at = bytes.size();
+        bytes.resize(at + Piece);
+        const qint64 got = read(at, bytes.data() + at, Piece);
+        if (got < 0)
+            return {};
+        bytes.resize(at + got);
+        if (got < Piece)
+            return bytes;
+    }
+}
+
+// Block smoothing (do_block_smoothing) as libjpeg decides it once the scans are read, from the
+// precision each coefficient reached (-1: never coded): on when every component has its DC
+// coefficient and some of the first nine AC coefficients are not exact.
+bool Smooths(const std::vector<std::array<int, 10>>& bits)
+{
+    bool useful = false;
+    for (const std::array<int, 10>& component : bits) {
+        if (component[0] < 0)
+            return false;
+        for (int k = 1; k < 10; ++k)
+            useful = useful || component[std::size_t(k)] != 0;
+    }
+    return useful;
+}
+
+std::vector<std::array<int, 10>> PrecisionAfter(const std::vector<ScanPiece>& scans, std::size_t from, int components)
+{
+    std::vector<std::array<int, 10>> bits(static_cast<std::size_t>(components));
+    for (std::array<int, 10>& component : bits)
+        component.fill(-1);
+    for (std::size_t i = from; i < scans.size(); ++i)
+        for (int c = 0; c < components; ++c)
+            if (scans[i].Components & (1u << c))
+                for (int k = scans[i].Ss; k <= std::min(scans[i].Se, 9); ++k)
+                    bits[std::size_t(c)][std::size_t(k)] = scans[i].Al;
+    return bits;
+}
+
+// Reads a stream made of pieces of the file and bytes of its own.
+struct Piece {
+    qint64 From = 0;  // in the file; -1: the end-of-image marker
+    qint64 Length = 0;
+};
+
+ReadAt Stream(const ReadAt& file, std::vector<Piece> pieces)
+{
+    return [&file, pieces = std::move(pieces)](qint64 offset, char* to, qint64 count) -> qint64 {
+        qint64 done = 0;
+        qint64 start = 0;
+        for (const Piece& piece : pieces) {
+            if (count == 0)
+                break;
+            if (offset < start + piece.Length) {
+                const qint64 within = offset - start;
+                const qint64 n = std::min(count, piece.Length - within);
+                if (piece.From < 0) {
+                    std::memcpy(to, EndOfImage + within, std::size_t(n));
+                } else {
+                    const qint64 got = file(piece.From + within, to, n);
+                    if (got < 0)
+                        return done > 0 ? done : -1;
+                    if (got < n)
+                        return done + got;
+                }
+                done += n;
+                to += n;
+                offset += n;
+                count -= n;
+            }
+            start += piece.Length;
+        }
+        return done;
+    };
+}
+
+// Reads the earlier scans into the shared arrays: only the input, in buffered-image mode, so
+// that nothing of the output is set up. `cinfo` has a progress watch.
+bool ReadEarlierScans(jpeg_decompress_struct* cinfo, ErrorManager* err)
+{
+    if (setjmp(err->JumpBack))
+        return false;
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->buffered_image = TRUE;
+    cinfo->quantize_colors = FALSE;
+    jpeg_start_decompress(cinfo);
+    // jpeg_consume_input reports no progress of its own; the watch counts and cancels here,
+    // before each row of blocks, as in jpeg_start_decompress.
+    do {
+        (*cinfo->progress->progress_monitor)(reinterpret_cast<j_common_ptr>(cinfo));
+    } while (jpeg_consume_input(cinfo) != JPEG_REACHED_EOI);
+    return true;
+}
+
+}  // namespace
+
+std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, const ReadAt& read, qint64 workLimit)
+{
+    const int components = cinfo->num_components;
+    if (!cinfo->progressive_mode || cinfo->arith_code || components < 1 || components > 4)
+        return {};
+    const QByteArray bytes = ReadWhole(read);
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return {};
+    ScanSplit split;
+    split.HeaderEnd = -1;
+    std::vector<std::pair<qint64, qint64>> tables;
+    std::vector<std::size_t> tablesBefore;  // the scans before each table
+    qint64 work = 0;
+    qint64 at = 2;
+    qint64 groupStart = -1;
+    bool ended = false;
+    while (at + 1 < n) {
+        if (d[at] != 0xFF)
+            return {};
+        const unsigned char marker = d[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) {
+            ended = true;
+            break;
+        }
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || at + 3 >= n)
+            return {};
+        const qint64 length = qint64(d[at + 2]) << 8 | d[at + 3];
+        const qint64 segmentEnd = at + 2 + length;
+        if (length < 2 || segmentEnd > n)
+            return {};
+        if (marker == 0xDA) {
+            if (split.HeaderEnd < 0)
+                split.HeaderEnd = at;
+            const int count = length >= 3 ? d[at + 4] : 0;
+            if (count < 1 || count > 4 || length != 6 + 2 * count)
+                return {};
+            ScanPiece scan;
+            scan.Begin = groupStart < 0 ? at : groupStart;
+            for (int i = 0; i < count; ++i) {
+                const int id = d[at + 5 + 2 * i];
+                int index = -1;
+                for (int c = 0; c < components; ++c)
+                    if (cinfo->comp_info[c].component_id == id)
+                        index = c;
+                if (index < 0 || (scan.Components & (1u << index)))
+                    return {};
+                scan.Components |= 1u << index;
+                scan.Blocks +=
+                    qint64(cinfo->comp_info[index].width_in_blocks) * cinfo->comp_info[index].height_in_blocks;
+            }
+            const qint64 p = at + 5 + 2 * count;
+            scan.Ss = d[p];
+            scan.Se = d[p + 1];
+            scan.Ah = d[p + 2] >> 4;
+            scan.Al = d[p + 2] & 15;
+            if (scan.Ss > scan.Se || scan.Se > 63 || (scan.Ss == 0 && scan.Se != 0))
+                return {};
+            // The data runs to the first marker that is neither a stuffed byte nor a restart marker.
+            qint64 end = segmentEnd;
+            for (;;) {
+                const void* found = std::memchr(d + end, 0xFF, std::size_t(n - end));
+                if (!found)
+                    return {};
+                end = static_cast<const unsigned char*>(found) - d;
+                if (end + 1 >= n)
+                    return {};
+                const unsigned char next = d[end + 1];
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                    end += 2;
+                    continue;
+                }
+                if (next == 0xFF) {  // fill bytes before the marker belong to it
+                    ++end;
+                    continue;
+                }
+                break;
+            }
+            // Fill bytes in front of a marker: the data ends at the first of them.
+            qint64 dataEnd = end;
+            while (dataEnd > segmentEnd && d[dataEnd - 1] == 0xFF)
+                --dataEnd;
+            scan.End = dataEnd;
+            work += scan.Blocks;
+            split.Scans.push_back(scan);
+            groupStart = dataEnd;
+            at = end;
+            continue;
+        }
+        if (split.HeaderEnd >= 0) {
+            if (marker == 0xC4 || marker == 0xDD) {
+                tables.emplace_back(at, segmentEnd);
+                tablesBefore.push_back(split.Scans.size());
+            } else if (marker != 0xFE && !(marker >= 0xE0 && marker <= 0xEF)) {
+                return {};  // quantisation tables and anything else between scans: one decompressor
+            }
+        }
+        at = segmentEnd;
+    }
+    const int scans = int(split.Scans.size());
+    if (!ended || scans < 2 || scans > MaxScans || work > workLimit / 2)
+        return {};
+    if (Smooths(PrecisionAfter(split.Scans, 0, components)))
+        return {};
+
+    // A scan costs about its bytes and a little for each block it passes; producing the picture
+    // about a byte a block of every component.
+    qint64 blocks = 0;
+    for (int c = 0; c < components; ++c)
+        blocks += qint64(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
+    std::vector<qint64> cost(std::size_t(scans) + 1, 0);  // of the scans before each
+    for (int i = 0; i < scans; ++i) {
+        const ScanPiece& scan = split.Scans[std::size_t(i)];
+        cost[std::size_t(i) + 1] = cost[std::size_t(i)] + (scan.End - scan.Begin) + scan.Blocks / 4;
+    }
+    const qint64 total = cost[std::size_t(scans)] + blocks;
+    const unsigned all = (1u << components) - 1;
+    qint64 best = total;
+    int first = -1;
+    for (int f = 1; f < scans; ++f) {
+        unsigned later = 0;
+        for (int i = f; i < scans; ++i)
+            later |= split.Scans[std::size_t(i)].Components;
+        if (later != all || Smooths(PrecisionAfter(split.Scans, std::size_t(f), components)))
+            continue;
+        const qint64 longer = std::max(cost[std::size_t(f)], total - cost[std::size_t(f)]);
+        if (longer < best) {
+            best = longer;
+            first = f;
+        }
+    }
+    // Less than a tenth saved is not worth a second thread.
+    if (first < 0 || best * 10 > total * 9)
+        return {};
+    split.First = first;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        if (tablesBefore[i] <= std::size_t(first) && tables[i].first < split.Scans[std::size_t(first)].Begin)
+            split.Tables.push_back(tables[i]);
+    return split;
+}
+
+std::vector<std::array<int, MAX_COMPONENTS>> LaterScanNeeds(const ScanSplit& split)
+{
+    std::vector<std::array<int, MAX_COMPONENTS>> needs;
+    for (std::size_t j = std::size_t(split.First); j < split.Scans.size(); ++j) {
+        const ScanPiece& later = split.Scans[j];
+        std::array<int, MAX_COMPONENTS> need{};
+        for (int i = 0; i < split.First; ++i) {
+            const ScanPiece& earlier = split.Scans[std::size_t(i)];
+            if (earlier.Se < later.Ss || later.Se < earlier.Ss)
+                continue;  // other coefficients
+            for (int c = 0; c < MAX_COMPONENTS && c < 32; ++c)
+                if ((earlier.Components & later.Components) & (1u << c))
+                    need[std::size_t(c)] = i + 1;
+        }
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+std::array<int, MAX_COMPONENTS> EarlierLastScans(const ScanSplit& split)
+{
+    std::array<int, MAX_COMPONENTS> last{};
+    for (int i = 0; i < split.First; ++i)
+        for (int c = 0; c < MAX_COMPONENTS && c < 32; ++c)
+            if (split.Scans[std::size_t(i)].Components & (1u << c))
+                last[std::size_t(c)] = i + 1;
+    return last;
+}
+
+ReadAt EarlierScansStream(const ReadAt& file, const ScanSplit& split)
+{
+    return Stream(file, {{0, split.Scans[std::size_t(split.First)].Begin}, {-1, 2}});
+}
+
+ReadAt LaterScansStream(const ReadAt& file, const ScanSplit& split)
+{
+    std::vector<Piece> pieces{{0, split.HeaderEnd}};
+    for (const auto& [from, to] : split.Tables)
+        pieces.push_back({from, to - from});
+    const qint64 begin = split.Scans[std::size_t(split.First)].Begin;
+    pieces.push_back({begin, std::numeric_limits<qint64>::max() / 2 - begin});
+    return Stream(file, std::move(pieces));
+}
+
+void RunEarlierScans(EarlierScansJob* job)
+{
+    const Clock::time_point started = Clock::now();
+    const double cpuStart = ThreadCpuMs();
+    jpeg_decompress_struct info{};
+    ErrorManager error{};
+    UseErrorManager(&info, &error);
+    Progress watch;
+    auto source = std::make_unique<ByteSource>();
+    if (CreateDecompress(&info, &error)) {
+        info.mem->max_memory_to_use = MaxDecoderMemory;
+        ShareBlockArrays(reinterpret_cast<j_common_ptr>(&info), job->HandOver, false);
+        watch.Pub.progress_monitor = MonitorProgress;
+        watch.Cancel = job->Cancel;
+        watch.Stop = job->Stop;
+        watch.WorkLimit = std::numeric_limits<qint64>::max();
+        info.progress = &watch.Pub;
+        UseSource(&info, source.get(), job->Read, WholePiece, job->Cancel, job->Stop);
+        job->Ok = ReadEarlierScans(&info, &error) && !watch.Cut;
+        job->Cancelled = watch.Cancelled || source->Cancelled;
+        job->Scans = std::max(info.input_scan_number, 0);
+        job->BlocksRead = watch.Work;
+        job->HandOver->EarlierDone(job->Ok);
+        jpeg_destroy_decompress(&info);
+    } else {
+        job->HandOver->EarlierDone(false);
+    }
+    if (job->BackOff && Starved(started, cpuStart))
+        NoteStarved();
+    job->CpuMs = ThreadCpuMs() - cpuStart;
+    job->Ms = MsSince(started);
+}
+
+}  // namespace decoder

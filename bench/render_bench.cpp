@@ -272,9 +272,9 @@ int BusyRun(const QByteArray& bytes, QSize screen, int rounds, int loopCount)
 // line: the render as the viewer runs it (on two cores without restart markers: entropy
 // decoding on one, the rest on the other), the same with every row decoded (no rows skipped),
 // on one decoder, and in two bands; wall clock, and processor time of the slowest thread (what
-// the wall clock is on idle cores). A progressive photo stays on one decoder: its lines show the
-// render's wall clock and processor time, and libjpeg's reading of all its scans (entropy
-// decoding into the coefficient arrays, in jpeg_start_decompress) alone.
+// the wall clock is on idle cores). A progressive photo has no bands: its lines show the render
+// (on two cores its scans shared out), on one decoder, and libjpeg's reading of all its scans
+// (entropy decoding into the coefficient arrays, in jpeg_start_decompress) alone.
 int Suite(int rounds)
 {
     char folder[] = "/tmp/render_bench.XXXXXX";
@@ -333,6 +333,7 @@ int Suite(int rounds)
             double bw = 0, bc = 0, aw = 0, ac = 0, ow = 0, oc = 0, ow2 = 0, oac = 0, sw = 0, sc = 0, sac = 0;
             bool ok = render({}, &bw, &bc);
             if (photo.Progressive) {
+                ok = ok && render(one, &ow, &oc);
                 if (!floorOk || !ok) {
                     std::fprintf(stderr, "render_bench: cannot decode the %s photo\n", photo.Name);
                     status = 1;
@@ -344,6 +345,8 @@ int Suite(int rounds)
                     entropyCpu.push_back(ec);
                     bandsWall.push_back(bw);
                     bandsCpu.push_back(bc);
+                    oneWall.push_back(ow);
+                    oneCpu.push_back(oc);
                 }
                 continue;
             }
@@ -390,10 +393,12 @@ int Suite(int rounds)
             break;
         const double fw = Median(floorWall), fc = Median(floorCpu);
         if (photo.Progressive) {
-            std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f\n", photo.Name, fw, Median(bandsWall),
-                        Median(bandsWall) / fw);
-            std::printf("%-14s cpu:  floor_ms=%.1f render_ms=%.1f ratio=%.3f | scans read_ms=%.1f (%.3f)\n", photo.Name,
-                        fc, Median(bandsCpu), Median(bandsCpu) / fc, Median(entropyCpu), Median(entropyCpu) / fc);
+            std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f, one decoder %.1f ms %.3f\n", photo.Name,
+                        fw, Median(bandsWall), Median(bandsWall) / fw, Median(oneWall), Median(oneWall) / fw);
+            std::printf("%-14s cpu:  floor_ms=%.1f render (slowest thread) %.1f ms %.3f, one decoder %.1f ms %.3f | "
+                        "scans read_ms=%.1f (%.3f)\n",
+                        photo.Name, fc, Median(bandsCpu), Median(bandsCpu) / fc, Median(oneCpu), Median(oneCpu) / fc,
+                        Median(entropyCpu), Median(entropyCpu) / fc);
             continue;
         }
         std::printf("%-14s wall: floor_ms=%.1f render_ms=%.1f ratio=%.3f, every row decoded %.3f, one decoder %.3f\n",

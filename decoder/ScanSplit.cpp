@@ -3,8 +3,6 @@
 #include "decoder/BandPlan.h"
 #include "decoder/JpegSetup.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -16,22 +14,52 @@ namespace {
 
 constexpr unsigned char EndOfImage[2] = {0xFF, 0xD9};
 
-// The whole file: the plan needs every marker, and the decoders read all of it anyway.
-QByteArray ReadWhole(const ReadAt& read)
-{
-    QByteArray bytes;
-    constexpr qint64 Piece = 1 << 20;
-    for (;;) {
-        const qint64 at = bytes.size();
-        bytes.resize(at + Piece);
-        const qint64 got = read(at, bytes.data() + at, Piece);
-        if (got < 0)
-            return {};
-        bytes.resize(at + got);
-        if (got < Piece)
-            return bytes;
+// The file seen through a window of a few hundred kilobytes, moved as it is read: the plan
+// looks at every marker, but holds no more of the file than a decoder's source does.
+class Window {
+public:
+    explicit Window(const ReadAt& read) : Read(read), Buffer(std::size_t(Size)) {}
+
+    // The byte at `pos`; -1 past the end of the file or when it cannot be read.
+    int At(qint64 pos)
+    {
+        if ((pos < Start || pos >= Start + Length) && !Load(pos))
+            return -1;
+        return static_cast<unsigned char>(Buffer[std::size_t(pos - Start)]);
     }
-}
+
+    // Where the next 0xFF byte from `pos` on is; -1 when none.
+    qint64 NextFF(qint64 pos)
+    {
+        for (;;) {
+            if ((pos < Start || pos >= Start + Length) && !Load(pos))
+                return -1;
+            const char* from = Buffer.data() + (pos - Start);
+            const void* found = std::memchr(from, 0xFF, std::size_t(Start + Length - pos));
+            if (found)
+                return pos + (static_cast<const char*>(found) - from);
+            pos = Start + Length;
+        }
+    }
+
+private:
+    static constexpr qint64 Size = 256 * 1024;
+    static constexpr qint64 Back = 64 * 1024;
+
+    // Also keeps a marker segment's length (at most 64 KB) before `pos`: the plan looks back
+    // that far.
+    bool Load(qint64 pos)
+    {
+        Start = std::max<qint64>(pos - Back, 0);
+        Length = std::max<qint64>(Read(Start, Buffer.data(), Size), 0);
+        return pos < Start + Length;
+    }
+
+    const ReadAt& Read;
+    std::vector<char> Buffer;
+    qint64 Start = 0;
+    qint64 Length = 0;
+};
 
 // Block smoothing (do_block_smoothing) as libjpeg decides it once the scans are read, from the
 // precision each coefficient reached (-1: never coded): on when every component has its DC
@@ -123,10 +151,8 @@ std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, cons
     const int components = cinfo->num_components;
     if (!cinfo->progressive_mode || cinfo->arith_code || components < 1 || components > 4)
         return {};
-    const QByteArray bytes = ReadWhole(read);
-    const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qint64 n = bytes.size();
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+    Window file(read);
+    if (file.At(0) != 0xFF || file.At(1) != 0xD8)
         return {};
     ScanSplit split;
     split.HeaderEnd = -1;
@@ -136,10 +162,13 @@ std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, cons
     qint64 at = 2;
     qint64 groupStart = -1;
     bool ended = false;
-    while (at + 1 < n) {
-        if (d[at] != 0xFF)
+    for (;;) {
+        const int lead = file.At(at);
+        const int marker = file.At(at + 1);
+        if (lead < 0 || marker < 0)
+            break;
+        if (lead != 0xFF)
             return {};
-        const unsigned char marker = d[at + 1];
         if (marker == 0xFF) {  // fill byte
             ++at;
             continue;
@@ -148,22 +177,24 @@ std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, cons
             ended = true;
             break;
         }
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || at + 3 >= n)
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
             return {};
-        const qint64 length = qint64(d[at + 2]) << 8 | d[at + 3];
+        const int high = file.At(at + 2);
+        const int low = file.At(at + 3);
+        const qint64 length = qint64(high) << 8 | low;
         const qint64 segmentEnd = at + 2 + length;
-        if (length < 2 || segmentEnd > n)
+        if (high < 0 || low < 0 || length < 2 || file.At(segmentEnd - 1) < 0)
             return {};
         if (marker == 0xDA) {
             if (split.HeaderEnd < 0)
                 split.HeaderEnd = at;
-            const int count = length >= 3 ? d[at + 4] : 0;
+            const int count = length >= 3 ? file.At(at + 4) : 0;
             if (count < 1 || count > 4 || length != 6 + 2 * count)
                 return {};
             ScanPiece scan;
             scan.Begin = groupStart < 0 ? at : groupStart;
             for (int i = 0; i < count; ++i) {
-                const int id = d[at + 5 + 2 * i];
+                const int id = file.At(at + 5 + 2 * i);
                 int index = -1;
                 for (int c = 0; c < components; ++c)
                     if (cinfo->comp_info[c].component_id == id)
@@ -175,22 +206,19 @@ std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, cons
                     qint64(cinfo->comp_info[index].width_in_blocks) * cinfo->comp_info[index].height_in_blocks;
             }
             const qint64 p = at + 5 + 2 * count;
-            scan.Ss = d[p];
-            scan.Se = d[p + 1];
-            scan.Ah = d[p + 2] >> 4;
-            scan.Al = d[p + 2] & 15;
+            scan.Ss = file.At(p);
+            scan.Se = file.At(p + 1);
+            scan.Ah = file.At(p + 2) >> 4;
+            scan.Al = file.At(p + 2) & 15;
             if (scan.Ss > scan.Se || scan.Se > 63 || (scan.Ss == 0 && scan.Se != 0))
                 return {};
             // The data runs to the first marker that is neither a stuffed byte nor a restart marker.
             qint64 end = segmentEnd;
             for (;;) {
-                const void* found = std::memchr(d + end, 0xFF, std::size_t(n - end));
-                if (!found)
+                end = file.NextFF(end);
+                const int next = end < 0 ? -1 : file.At(end + 1);
+                if (next < 0)
                     return {};
-                end = static_cast<const unsigned char*>(found) - d;
-                if (end + 1 >= n)
-                    return {};
-                const unsigned char next = d[end + 1];
                 if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
                     end += 2;
                     continue;
@@ -203,7 +231,7 @@ std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, cons
             }
             // Fill bytes in front of a marker: the data ends at the first of them.
             qint64 dataEnd = end;
-            while (dataEnd > segmentEnd && d[dataEnd - 1] == 0xFF)
+            while (dataEnd > segmentEnd && file.At(dataEnd - 1) == 0xFF)
                 --dataEnd;
             scan.End = dataEnd;
             work += scan.Blocks;

@@ -94,7 +94,10 @@ public:
     [[nodiscard]] bool SharesScans() const { return Info.progressive_mode && !Info.arith_code; }
 
     // How the file's scans are shared out, if they can be.
-    [[nodiscard]] std::optional<ScanSplit> PlanScans() const { return PlanScanSplit(&Info, Read, Watch.WorkLimit); }
+    [[nodiscard]] std::optional<ScanSplit> PlanScans() const
+    {
+        return PlanScanSplit(&Info, Read, Watch.WorkLimit, Watch.Cancel);
+    }
 
     // Makes this the later of the two decoders sharing the picture's scans: it reads `stream`,
     // whose header it reads again, and its coefficients are `handOver`'s.

@@ -18,7 +18,7 @@ constexpr unsigned char EndOfImage[2] = {0xFF, 0xD9};
 // looks at every marker, but holds no more of the file than a decoder's source does.
 class Window {
 public:
-    explicit Window(const ReadAt& read) : Read(read), Buffer(std::size_t(Size)) {}
+    Window(const ReadAt& read, const CancelFlag* cancel) : Read(read), Cancel(cancel), Buffer(std::size_t(Size)) {}
 
     // The byte at `pos`; -1 past the end of the file or when it cannot be read.
     int At(qint64 pos)
@@ -50,12 +50,16 @@ private:
     // that far.
     bool Load(qint64 pos)
     {
+        // A render abandoned while its file comes slowly off a share reads no more of it here.
+        if (Cancel && Cancel->load(std::memory_order_relaxed))
+            return false;
         Start = std::max<qint64>(pos - Back, 0);
         Length = std::max<qint64>(Read(Start, Buffer.data(), Size), 0);
         return pos < Start + Length;
     }
 
     const ReadAt& Read;
+    const CancelFlag* Cancel;
     std::vector<char> Buffer;
     qint64 Start = 0;
     qint64 Length = 0;
@@ -146,12 +150,13 @@ bool ReadEarlierScans(jpeg_decompress_struct* cinfo, ErrorManager* err)
 
 }  // namespace
 
-std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, const ReadAt& read, qint64 workLimit)
+std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, const ReadAt& read, qint64 workLimit,
+                                       const CancelFlag* cancel)
 {
     const int components = cinfo->num_components;
     if (!cinfo->progressive_mode || cinfo->arith_code || components < 1 || components > 4)
         return {};
-    Window file(read);
+    Window file(read, cancel);
     if (file.At(0) != 0xFF || file.At(1) != 0xD8)
         return {};
     ScanSplit split;

@@ -42,9 +42,10 @@ struct ScanSplit {
 // marker out of place or no end-of-image marker (a cut or damaged file), quantisation tables
 // between scans, more scans or blocks than a decode may read (`workLimit`), no share that both
 // decompressors' scans would give the picture exactly as one decompressor (each component
-// among the later one's scans; block smoothing off for both), or no share that gains.
+// among the later one's scans; block smoothing off for both), or no share that gains. Nothing
+// either once `cancel` (may be null) is set.
 [[nodiscard]] std::optional<ScanSplit> PlanScanSplit(const jpeg_decompress_struct* cinfo, const ReadAt& read,
-                                                     qint64 workLimit);
+                                                     qint64 workLimit, const CancelFlag* cancel = nullptr);
 
 // What the later decompressor waits for (see ScanHandOver).
 [[nodiscard]] std::vector<std::array<int, MAX_COMPONENTS>> LaterScanNeeds(const ScanSplit& split);

@@ -26,8 +26,11 @@ using ReadAt = std::function<qint64(qint64 offset, char* to, qint64 count)>;
 
 // The pieces a decoder reads: the first band's decoder reads large ones; a further band's small
 // enough that a cancel is seen within a row of blocks also while it passes over the rows above
-// its band (libjpeg reports no progress then).
-inline constexpr std::size_t WholePiece = 64 * 1024;
+// its band (libjpeg reports no progress then). libjpeg-turbo's Huffman decoder takes its fast
+// path only while 512 bytes a block of an MCU (3 KB for 4:2:0) are in the buffer, so the end of
+// every piece is decoded slowly: with 256 KB a piece about 1 % of the data, with 64 KB 5 %,
+// which cost a render 2-3 % of its time.
+inline constexpr std::size_t WholePiece = 256 * 1024;
 inline constexpr std::size_t BandPiece = 16 * 1024;
 
 // Feeds libjpeg in pieces, so the compressed file is never held twice. At the end of the data

@@ -1,4 +1,5 @@
 #include "decoder/JpegDecoder.h"
+#include "CancelAtAnyMoment.h"
 #include "decoder/FitRect.h"
 #include "decoder/ScreenPicture.h"
 #include "support/QStringPrint.h"
@@ -674,25 +675,7 @@ TEST(JpegEntropySplit, SplitRendersEqualOneDecoder)
 // returns, cancelled or, when the cancel came too late, with the whole picture.
 TEST(JpegEntropySplit, ACancelAtAnyMomentEndsBothThreads)
 {
-    const QByteArray jpeg = testsupport::MakeJpeg(NoisyImage(1600, 1200));
-    QImage one(400, 300, QImage::Format_RGB32);
-    ASSERT_TRUE(decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, one, {1, {}}).Decoded);
-    for (int i = 0; i < 40; ++i) {
-        decoder::CancelFlag cancel{false};
-        QImage two(400, 300, QImage::Format_RGB32);
-        std::thread canceller([&cancel, i] {
-            for (int spin = 0; spin < i * 1000; ++spin)
-                std::this_thread::yield();
-            cancel = true;
-        });
-        const decoder::RenderResult result =
-            decoder::RenderJpegData(jpeg, decoder::DecodeMode::Fast, true, two, {2, {}, false}, nullptr, &cancel);
-        canceller.join();
-        EXPECT_NE(result.Cancelled, result.Decoded);
-        if (result.Decoded) {
-            EXPECT_TRUE(two == one);
-        }
-    }
+    ExpectACancelAtAnyMomentEndsTheRender(testsupport::MakeJpeg(NoisyImage(1600, 1200)), {2, {}, false});
 }
 
 // Bands are for cores nothing else needs. A render started while another runs takes only the

@@ -1,3 +1,4 @@
+#include "CancelAtAnyMoment.h"
 #include "decoder/JpegDecoder.h"
 #include "support/TestJpeg.h"
 
@@ -176,25 +177,7 @@ TEST(ScanSplit, SharedScansDrawThePictureOfOneDecoder)
 // earlier: the render returns, cancelled or, when the cancel came too late, with the picture.
 TEST(ScanSplit, ACancelAtAnyMomentEndsBothDecoders)
 {
-    const QByteArray jpeg = Progressive(1600, 1200, false, 2, 2, {});
-    QImage one(400, 300, QImage::Format_RGB32);
-    ASSERT_TRUE(decoder::RenderJpegData(jpeg, DecodeMode::Fast, true, one, {1, {}}).Decoded);
-    for (int i = 0; i < 40; ++i) {
-        decoder::CancelFlag cancel{false};
-        QImage two(400, 300, QImage::Format_RGB32);
-        std::thread canceller([&cancel, i] {
-            for (int spin = 0; spin < i * 1000; ++spin)
-                std::this_thread::yield();
-            cancel = true;
-        });
-        const decoder::RenderResult result =
-            decoder::RenderJpegData(jpeg, DecodeMode::Fast, true, two, {2, {}, false}, nullptr, &cancel);
-        canceller.join();
-        EXPECT_NE(result.Cancelled, result.Decoded);
-        if (result.Decoded) {
-            EXPECT_TRUE(two == one);
-        }
-    }
+    ExpectACancelAtAnyMomentEndsTheRender(Progressive(1600, 1200, false, 2, 2, {}), {2, {}, false});
 }
 
 // The progressive photos of the shared camera corpus (skipped when it is absent), damaged ones

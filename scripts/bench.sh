@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures, each against a reference measured in the
 # same run: rendering against libjpeg's own decode for 2, 24 and 50 megapixel photos (also with
-# restart markers, and the skipped rows' suite), the peak memory of --render on the largest,
-# Page Down, a flick of ten keys and Page Down held against a cold render, start-up to the
-# first picture against a bare Qt window plus a cold render (24 and 2 megapixels) and the idle
-# memory against a bare window, what scripts/run.sh adds to the program's start, the search
-# against find, and the copy job against cp + sync on a slow share and on the local disk.
+# restart markers, and the suite: two cores on baseline colour, gray and progressive photos),
+# the peak memory of --render on the largest, Page Down, a flick of ten keys and Page Down held
+# against a cold render, start-up to the first picture against a bare Qt window plus a cold
+# render (24 and 2 megapixels) and the idle memory against a bare window, what scripts/run.sh
+# adds to the program's start, the search against find, and the copy job against cp + sync on a
+# slow share and on the local disk.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
@@ -13,7 +14,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target render_bench step_bench startup_bench search_bench jobcopy_bench orvalune
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The render against libjpeg's one-core decode: 24 and 50 megapixel colour, 24 megapixel gray.
+# The render against libjpeg's one-core decode: 24 and 50 megapixel colour, 24 megapixel gray
+# and progressive.
 "$build/bench/render_bench" --suite 7
 for size in 1732x1155 6000x4000 8660x5773; do
     "$build/bench/render_bench" --make "$work/$size.jpg" "$size"

@@ -176,8 +176,12 @@ int main(int argc, char** argv)
     mainForm->setFocus();
     const int result = app->exec();
     delete mainForm;
-    // Closes the connection to the display, so the windows are gone at once.
-    app.reset();
+    // Closes the connection to the display, so the windows are gone at once. Not on Wayland:
+    // there Qt's teardown waits for its event thread, which now and then sits in a read that no
+    // event ends, and the program would never leave (seen about once in 25 quits under weston);
+    // the exit below closes that connection just as well.
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        app.reset();
     noSettings.remove();
     // A worker may still sit in a read from a share that never answers, and nothing of the
     // user's is left to save: the process leaves without the teardown of static objects,

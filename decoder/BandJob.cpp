@@ -120,14 +120,8 @@ void RunBand(BandJob* job)
     UseErrorManager(&info, &error);
     Progress watch;
     auto source = std::make_unique<ByteSource>();
-    if (CreateDecompress(&info, &error)) {
-        info.mem->max_memory_to_use = MaxDecoderMemory;
-        watch.Pub.progress_monitor = MonitorProgress;
-        watch.Cancel = job->Cancel;
-        watch.Stop = &job->Board->Stop;
-        watch.WorkLimit = BandBlockWork;
-        info.progress = &watch.Pub;
-        UseSource(&info, source.get(), job->Read, BandPiece, job->Cancel, &job->Board->Stop);
+    if (CreateSharingDecompress(&info, &error, &watch, BandBlockWork, source.get(), job->Read, BandPiece, job->Cancel,
+                                &job->Board->Stop)) {
         job->Ok = RunBandSteps(&info, &error, source.get(), job, started, cpuStart);
         job->Cancelled = watch.Cancelled || source->Cancelled;
         job->Cut = watch.Cut;

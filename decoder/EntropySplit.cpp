@@ -163,9 +163,8 @@ void RunEntropy(EntropyJob* job)
     ErrorManager error{};
     UseErrorManager(&info, &error);
     auto source = std::make_unique<ByteSource>();
-    if (CreateDecompress(&info, &error)) {
-        info.mem->max_memory_to_use = MaxDecoderMemory;
-        UseSource(&info, source.get(), job->Read, WholePiece, job->Cancel, job->Stop);
+    if (CreateSharingDecompress(&info, &error, nullptr, 0, source.get(), job->Read, WholePiece, job->Cancel,
+                                job->Stop)) {
         job->Ok = DecodeIntoRing(&info, &error, job);
         job->Cancelled = source->Cancelled || (job->Cancel && job->Cancel->load(std::memory_order_relaxed));
         jpeg_destroy_decompress(&info);

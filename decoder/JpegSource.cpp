@@ -137,4 +137,22 @@ void SwitchSource(ByteSource* source, const ReadAt* read, int restartShift)
     source->Pub.bytes_in_buffer = 0;
 }
 
+bool CreateSharingDecompress(jpeg_decompress_struct* cinfo, ErrorManager* err, Progress* watch, qint64 workLimit,
+                             ByteSource* source, const ReadAt* read, std::size_t piece, const CancelFlag* cancel,
+                             const std::atomic<bool>* stop)
+{
+    if (!CreateDecompress(cinfo, err))
+        return false;
+    cinfo->mem->max_memory_to_use = MaxDecoderMemory;
+    if (watch) {
+        watch->Pub.progress_monitor = MonitorProgress;
+        watch->Cancel = cancel;
+        watch->Stop = stop;
+        watch->WorkLimit = workLimit;
+        cinfo->progress = &watch->Pub;
+    }
+    UseSource(cinfo, source, read, piece, cancel, stop);
+    return true;
+}
+
 }  // namespace decoder

@@ -5,6 +5,7 @@
 // the file, whether the file is on disk or in memory.
 
 #include "decoder/JpegDecoder.h"
+#include "decoder/JpegSetup.h"
 
 #include <QIODevice>
 
@@ -53,6 +54,14 @@ struct ByteSource {
 // bytes; `cancel` and `stop` may be null.
 void UseSource(jpeg_decompress_struct* cinfo, ByteSource* source, const ReadAt* read, std::size_t piece,
                const CancelFlag* cancel = nullptr, const std::atomic<bool>* stop = nullptr);
+
+// Creates the decoder of a thread that shares a render with the render's own (a band, the
+// entropy thread, the earlier scans): under the memory limit, watched by `watch` (may be null)
+// for `cancel` and `stop` up to `workLimit` blocks, and reading `read` in pieces of `piece`
+// bytes. False when it cannot be created.
+bool CreateSharingDecompress(jpeg_decompress_struct* cinfo, ErrorManager* err, Progress* watch, qint64 workLimit,
+                             ByteSource* source, const ReadAt* read, std::size_t piece, const CancelFlag* cancel,
+                             const std::atomic<bool>* stop);
 
 // Reads on with `read` from its offset 0, after `restartShift` restart markers mod 8 (a band
 // that begins at a restart marker; see ResyncBand), discarding what the buffer holds.

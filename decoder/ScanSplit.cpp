@@ -350,15 +350,9 @@ void RunEarlierScans(EarlierScansJob* job)
     UseErrorManager(&info, &error);
     Progress watch;
     auto source = std::make_unique<ByteSource>();
-    if (CreateDecompress(&info, &error)) {
-        info.mem->max_memory_to_use = MaxDecoderMemory;
+    if (CreateSharingDecompress(&info, &error, &watch, std::numeric_limits<qint64>::max(), source.get(), job->Read,
+                                WholePiece, job->Cancel, job->Stop)) {
         ShareBlockArrays(reinterpret_cast<j_common_ptr>(&info), job->HandOver, false);
-        watch.Pub.progress_monitor = MonitorProgress;
-        watch.Cancel = job->Cancel;
-        watch.Stop = job->Stop;
-        watch.WorkLimit = std::numeric_limits<qint64>::max();
-        info.progress = &watch.Pub;
-        UseSource(&info, source.get(), job->Read, WholePiece, job->Cancel, job->Stop);
         job->Ok = ReadEarlierScans(&info, &error) && !watch.Cut;
         job->Cancelled = watch.Cancelled || source->Cancelled;
         job->Scans = std::max(info.input_scan_number, 0);
